@@ -1,0 +1,52 @@
+#include "core/program.h"
+
+#include <cstdlib>
+
+#include "app/run.h"
+#include "installer/run.h"
+
+program_profile g_profile = {
+    .installer = false,
+    .swap_name_format = "swapom%d.tmp",
+    .resource_prefix = "quilva",
+    .defaults_file = "Quilvar.def",
+    .page_pool_block = 100,
+    .spare_frames = true,
+    .strict_allocation = false,
+    .exit_sequence = nullptr,
+};
+
+void profile_fill_renderer() {
+    g_profile = program_profile{
+        .installer = false,
+        .swap_name_format = "swapom%d.tmp",
+        .resource_prefix = "quilva",
+        .defaults_file = "Quilvar.def",
+        .page_pool_block = 100,
+        .spare_frames = true,
+        .strict_allocation = false,
+        .exit_sequence = app_quit,
+    };
+}
+
+void profile_fill_installer() {
+    g_profile = program_profile{
+        .installer = true,
+        .swap_name_format = "swap%d.tmp",
+        .resource_prefix = "quilvar",
+        .defaults_file = "quilvar.def",
+        .page_pool_block = 500,
+        .spare_frames = false,
+        .strict_allocation = true,
+        .exit_sequence = inst_exit,
+    };
+}
+
+static program_end_hook g_end_hook = nullptr;
+
+void program_set_end_hook(program_end_hook hook) { g_end_hook = hook; }
+
+void program_end(int code) {
+    if (g_end_hook) g_end_hook(code);
+    std::exit(code);
+}
