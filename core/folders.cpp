@@ -33,3 +33,5 @@ int file_exists(const char* name) { return name && *name && access(name, F_OK) =
 
 // The system does not measure free disk space; its users take -1 as plenty.
 int64_t file_free_space() { return -1; }
+
+int file_find(const char* name) { return file_exists(name); }

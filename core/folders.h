@@ -24,3 +24,7 @@ int folder_enter_document();
 
 int file_exists(const char* name);
 int64_t file_free_space();
+
+// Looks name up in the current, resource, start-up, document and shaders folders in turn and stays in the
+// folder where it was found: 1 when found.
+int file_find(const char* name);

@@ -146,3 +146,5 @@ int err_fatal(const char* text) {
     if (g_profile.exit_sequence) g_profile.exit_sequence(-1);
     program_end(-1);
 }
+
+const char* msg_text(int) { return ""; }

@@ -50,3 +50,6 @@ int err_fatal(const char* text);
 
 // Writes text to the error file "-ERRORS.QVL" in the start-up folder.
 void err_write_file(const char* text);
+
+// Entry n of the label section, unformatted; "" beyond the section.
+const char* msg_text(int n);
