@@ -43,6 +43,7 @@ int fio_open(const char* path, fio_mode mode, int permissions) {
     case fio_read_write: flags |= O_RDWR; break;
     case fio_write_truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case fio_update_create: flags |= O_RDWR | O_CREAT; break;
+    case fio_update_truncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
     int fd;
     do fd = ::open(path, flags, permissions);
