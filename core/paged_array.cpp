@@ -22,6 +22,7 @@ constexpr int array_pool_block = 15;
 constexpr int max_spare_frames = 20;
 constexpr uint16_t max_locks = 0xFFFF;
 constexpr int64_t low_disk_bytes = 2000000;
+constexpr int64_t no_current_page = INT64_MIN / 2;
 
 struct vm_state {
     vm_page* lru_oldest = nullptr;
@@ -322,6 +323,7 @@ paged_array* vm_create(int32_t count, int32_t elem_size, swap_file* sf) {
     paged_array* arr = vm_array_new();
     arr->last = -1;
     arr->cur_index = -1;
+    arr->cur_first = no_current_page;
     arr->elem_size = elem_size;
     arr->per_page = vm_page_size / elem_size;
     arr->swap = sf;
@@ -376,8 +378,16 @@ uint8_t* vm_load_page(paged_array* arr, int32_t page) {
     arr->cur_page = p;
     arr->cur_data = p->frame;
     arr->cur_index = page;
+    arr->cur_first = static_cast<int64_t>(page) * arr->per_page;
     add_lock(p);
     return p->frame;
+}
+
+uint8_t* vm_at_other_page(paged_array* arr, int32_t i) {
+    if (i < 0) vm_index_fault(arr, i);
+    int32_t page = i / arr->per_page;
+    uint8_t* data = page == arr->cur_index ? arr->cur_data : vm_load_page(arr, page);
+    return data + static_cast<size_t>(i % arr->per_page) * static_cast<size_t>(arr->elem_size);
 }
 
 uint8_t* vm_at_locked(paged_array* arr, int32_t i, int32_t* page) {

@@ -40,6 +40,7 @@ struct paged_array {
     vm_page* cur_page;
     uint8_t* cur_data;
     int32_t cur_index;       // -1 while there is none
+    int64_t cur_first;       // index of the current page's first element; far out of reach while none
     paged_array* next;       // live-array list, newest first; free-list link
 };
 
@@ -68,12 +69,13 @@ void vm_memory_figure(int64_t* out);
 
 void vm_index_fault(paged_array* arr, int32_t i);
 
-// The hot path: a division, a compare and a multiply.
+uint8_t* vm_at_other_page(paged_array* arr, int32_t i);
+
+// The hot path: on the current page a compare and a multiply; the division only on a change of page.
 inline uint8_t* vm_at(paged_array* arr, int32_t i) {
-    if (i < 0) vm_index_fault(arr, i);
-    int32_t page = i / arr->per_page;
-    uint8_t* data = page == arr->cur_index ? arr->cur_data : vm_load_page(arr, page);
-    return data + static_cast<size_t>(i % arr->per_page) * static_cast<size_t>(arr->elem_size);
+    uint64_t off = static_cast<uint64_t>(static_cast<int64_t>(i) - arr->cur_first);
+    if (off < static_cast<uint64_t>(arr->per_page)) return arr->cur_data + off * static_cast<uint64_t>(arr->elem_size);
+    return vm_at_other_page(arr, i);
 }
 
 template <class T>
