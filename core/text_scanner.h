@@ -66,7 +66,8 @@ bool scan_guarded(F&& work, int* failed_alert = nullptr) {
     return read_guarded(std::forward<F>(work), failed_alert);
 }
 
-// Characters: bytes 0..255, -1 at the end of input.
+// Characters: bytes 0..255, -1 at the end of input. scan_refill is scan_getc's path once the buffer is
+// used up, kept out of line so that the step per character stays small.
 int scan_refill();
 
 inline int scan_getc() {
