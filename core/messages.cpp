@@ -115,7 +115,12 @@ void msg_format_into(char* out, size_t out_size, const char* format, std::span<c
     }
 }
 
+static err_format_observer g_format_observer = nullptr;
+
+void err_observe_format(err_format_observer observer) { g_format_observer = observer; }
+
 const char* err_format_args(int n, std::span<const msg_arg> args) {
+    if (g_format_observer) g_format_observer(n, args);
     // No message file yet: only the missing-file alert has a text of its own.
     if (n == 10)
         msg_format_into(msg_buffer, sizeof msg_buffer, "Cannot find '%s' file!", args);

@@ -38,6 +38,10 @@ void msg_format_into(char* out, size_t out_size, const char* format, std::span<c
 
 const char* err_format_args(int n, std::span<const msg_arg> args);
 
+// Test seam: sees every alert number and its arguments as they are formatted.
+using err_format_observer = void (*)(int n, std::span<const msg_arg> args);
+void err_observe_format(err_format_observer observer);
+
 // Entry n of the alert section, formatted into msg_buffer.
 template <class... A>
 const char* err_format(int n, const A&... a) {

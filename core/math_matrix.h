@@ -1,0 +1,6 @@
+// Vectors, matrices and numeric helpers.
+#pragma once
+
+struct vec3 {
+    double x, y, z;
+};

@@ -1,0 +1,127 @@
+// The one text scanner through which every text file is read: a buffered source with one pushed-back
+// character, a line counter and small lenient readers. One source is open at a time.
+//
+// Running out of input while scan_end_ok is clear shows alert 5 naming the source and abandons the read
+// (core/read_failure.h). A reader's entry point wraps its work in scan_guarded:
+//
+//     bool ok = scan_guarded([&] {
+//         if (!scan_open(name)) ...;
+//         ... readers ...
+//     });
+//
+// and gets false after a failure, with the scanner closed and scan_end_ok as it was on entry.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/read_failure.h"
+
+struct rgb_triple;
+struct vec3;
+
+constexpr int32_t scan_buffer_size = 30000;
+
+struct text_scanner {
+    std::string source;         // name of the open file; empty when closed
+    uint8_t* buffer = nullptr;  // scan_buffer_size bytes from the first open to the close
+    const uint8_t* cursor = nullptr;
+    const uint8_t* end = nullptr;
+    int32_t last_read = 0;      // bytes of the last read into buffer
+    int64_t consumed = 0;       // bytes of the file before the buffer's contents
+    int32_t pushback = -2;      // -2 when there is none
+    int fd = -1;
+    // Line counting: the line end just read, whose partner (LF after CR, CR after LF) does not count again,
+    // and the counter's state before the last character, which pushing it back restores.
+    int32_t line_end = 0;
+    int32_t saved_line = 1;
+    int32_t saved_line_end = 0;
+};
+
+extern text_scanner g_scanner;
+
+extern int scan_end_ok;    // set by the caller where the input may end
+extern int scan_at_end;    // the input ran out while scan_end_ok was set
+extern int scan_had_point; // the last scan_real had a decimal point
+extern int32_t scan_line;  // 1 after open and rewind
+
+// Opening and closing. Both opens give 1, or 0 when the file cannot be found, opened or read.
+int scan_open(const char* name);
+int scan_open_file(const char* name);
+void scan_close();
+void scan_rewind();
+int64_t scan_tell();
+
+// Runs work and closes the scanner however it ends; false when a read failure abandoned it.
+template <class F>
+bool scan_guarded(F&& work, int* failed_alert = nullptr) {
+    struct closer {
+        int end_ok = scan_end_ok;
+        ~closer() {
+            scan_close();
+            scan_end_ok = end_ok;
+        }
+    } c;
+    return read_guarded(std::forward<F>(work), failed_alert);
+}
+
+// Characters: bytes 0..255, -1 at the end of input. scan_refill is scan_getc's path once the buffer is
+// used up, kept out of line so that the step per character stays small.
+int scan_refill();
+
+inline int scan_getc() {
+    text_scanner& s = g_scanner;
+    int c;
+    if (s.pushback != -2) {
+        c = s.pushback;
+        s.pushback = -2;
+    } else if (s.cursor < s.end) {
+        c = *s.cursor++;
+    } else {
+        c = scan_refill();
+        if (c < 0) return -1;
+    }
+    s.saved_line = scan_line;
+    s.saved_line_end = s.line_end;
+    if (c == '\r' || c == '\n') {
+        if (s.line_end == (c == '\r' ? '\n' : '\r')) {
+            s.line_end = 0;
+        } else {
+            ++scan_line;
+            s.line_end = c;
+        }
+    } else {
+        s.line_end = 0;
+    }
+    return c;
+}
+
+void scan_ungetc(int ch);
+void scan_eat_line_pair(int ch);
+
+// Skipping.
+int scan_skip_line();
+int scan_skip_space();
+int scan_skip_space_in_line();
+int scan_peek_nonblank();
+int scan_next_nonblank();
+int scan_next_nonblank_alt();
+int scan_skip_to_char(int ch);
+int scan_skip_past(const char* text);
+
+// Words and lines. Each stores at most buf.size() - 1 characters and always terminates a non-empty
+// buffer; what does not fit is read and dropped as the reader's rules say.
+int scan_word(std::span<char> buf);
+int scan_word_until(std::span<char> buf, int stop);
+int scan_read_line(std::span<char> buf);
+int scan_read_raw_line(std::span<char> buf, int n);
+
+// Numbers.
+int32_t scan_int();
+int32_t scan_long();
+double scan_real();
+double scan_real_clamped(double min, double max);
+int scan_colour_byte();
+void scan_rgb(rgb_triple& colour);
+void scan_vec3(vec3& v);

@@ -1,0 +1,546 @@
+#include "core/text_scanner.h"
+
+#include <fcntl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/colour.h"
+#include "core/math_matrix.h"
+#include "core/messages.h"
+#include "quilvar_test.h"
+
+namespace {
+
+struct alert_seen {
+    int n;
+    std::vector<std::string> args; // each argument as text, reals with %g
+};
+std::vector<alert_seen> g_alerts;
+
+void record_alert(int n, std::span<const msg_arg> args) {
+    alert_seen a{n, {}};
+    for (const msg_arg& m : args) {
+        char t[64];
+        if (m.type == msg_arg::kind::integer) std::snprintf(t, sizeof t, "%lld", static_cast<long long>(m.i));
+        else if (m.type == msg_arg::kind::real) std::snprintf(t, sizeof t, "%g", m.d);
+        a.args.push_back(m.type == msg_arg::kind::text ? std::string(m.s) : std::string(t));
+    }
+    g_alerts.push_back(a);
+}
+
+class text_scanner_test : public quilvar_test {
+protected:
+    void SetUp() override {
+        quilvar_test::SetUp();
+        g_alerts.clear();
+        err_observe_format(record_alert);
+        scan_end_ok = 0;
+    }
+    void TearDown() override {
+        scan_close();
+        scan_end_ok = 0;
+        err_observe_format(nullptr);
+        quilvar_test::TearDown();
+    }
+
+    // Writes bytes to "in.txt" and opens it, allowing the end of input.
+    static void open_text(const std::string& bytes) {
+        write_file("in.txt", bytes);
+        scan_end_ok = 1;
+        ASSERT_EQ(scan_open("in.txt"), 1);
+    }
+};
+
+std::string show_char(int c) {
+    if (c == -1) return "-1";
+    if (c == '\r') return "\\r";
+    if (c == '\n') return "\\n";
+    return std::string(1, static_cast<char>(c));
+}
+
+// Runs one reader per letter of the script over the open source and gives what each returned, joined
+// by '|': w word, u word up to ':', l line, i integer, r real ("p" when it had a point), b colour byte,
+// c character, k skipped line end, n line counter, e whether the input has ended.
+std::string run_script(const char* script) {
+    std::string out;
+    char buf[64];
+    char num[64];
+    for (const char* p = script; *p; ++p) {
+        if (p != script) out += '|';
+        switch (*p) {
+        case 'w': {
+            int q = scan_word(buf);
+            out += (q ? "q:" : "") + std::string(buf);
+            break;
+        }
+        case 'u': {
+            int r = scan_word_until(buf, ':');
+            out += buf + std::string(r ? "" : "<end>");
+            break;
+        }
+        case 'l': {
+            int q = scan_read_line(buf);
+            out += (q ? "q:" : "") + std::string(buf);
+            break;
+        }
+        case 'i': out += std::to_string(scan_int()); break;
+        case 'r': {
+            double v = scan_real();
+            std::snprintf(num, sizeof num, "%.15g%s", v, scan_had_point ? "p" : "");
+            out += num;
+            break;
+        }
+        case 'b': out += std::to_string(scan_colour_byte()); break;
+        case 'c': out += show_char(scan_getc()); break;
+        case 'k': out += show_char(scan_skip_line()); break;
+        case 'n': out += "L" + std::to_string(scan_line); break;
+        case 'e': out += scan_at_end ? "END" : "more"; break;
+        default: ADD_FAILURE() << "unknown script letter " << *p;
+        }
+    }
+    return out;
+}
+
+struct script_case {
+    const char* input;
+    const char* script;
+    const char* expected;
+};
+
+void run_cases(std::span<const script_case> cases) {
+    for (const script_case& c : cases) {
+        SCOPED_TRACE(c.input);
+        scan_end_ok = 1;
+        write_file("in.txt", c.input);
+        ASSERT_EQ(scan_open("in.txt"), 1);
+        EXPECT_EQ(run_script(c.script), c.expected);
+        scan_close();
+    }
+}
+
+} // namespace
+
+TEST_F(text_scanner_test, words_comments_quotes_and_lines) {
+    const script_case cases[] = {
+        {"# comment\n\"two words\" x", "wwn", "q:two words|x|L2"},
+        {"\"abc\nx", "wnw", "q:abc|L2|x"},
+        {"Bonjour\r\nx", "wncn", "Bonjour|L2|\\n|L2"},
+        {"a\"b c\"d e", "www", "q:ab c|d|e"},
+        {"  alpha # note \"x\n  beta#gamma", "wwn", "alpha|beta#gamma|L2"},
+        {"\xff\x80z y", "wwe", "\xff\x80z|y|END"},
+        {"#only a comment", "we", "|END"},
+        {"key: value\nnext:", "uuuu", "key:|value|next:|<end>"},
+        {"a\tb: c", "uw", "ab:|c"},
+        {"  a \"b\" c\nnext", "lww", "q:  a b|c|next"},
+        {"x\ty\r\nz", "lnw", "xy|L2|z"},
+    };
+    run_cases(cases);
+}
+
+TEST_F(text_scanner_test, every_line_end_counts_once_and_pairs_are_one_line_end) {
+    const script_case cases[] = {
+        {"a\rb\nc\r\nd\n\re", "wnwnwnwnwn", "a|L2|b|L3|c|L4|d|L5|e|L5"},
+        {"\r\n\r\n", "kknk", "\\r|\\r|L3|-1"},
+        {"\n\r\n\r", "kkn", "\\n|\\n|L3"},
+        {"\r\r\n\n", "kkkn", "\\r|\\r|\\n|L4"},
+        {"\n\n", "ccn", "\\n|\\n|L3"},
+        {"\n\r\n", "cccn", "\\n|\\r|\\n|L3"},
+        {"x\r\n\r\ny", "cknw", "x|\\r|L2|y"},
+    };
+    run_cases(cases);
+}
+
+TEST_F(text_scanner_test, pushing_a_character_back_undoes_its_line_end) {
+    open_text("\r\n\r\r");
+    EXPECT_EQ(scan_getc(), '\r');
+    EXPECT_EQ(scan_line, 2);
+    scan_ungetc('\r');
+    EXPECT_EQ(scan_line, 1);
+    EXPECT_EQ(scan_getc(), '\r');
+    EXPECT_EQ(scan_getc(), '\n'); // the partner: still line 2
+    EXPECT_EQ(scan_line, 2);
+    scan_ungetc('\n');
+    EXPECT_EQ(scan_line, 2);
+    EXPECT_EQ(scan_getc(), '\n');
+    EXPECT_EQ(scan_line, 2);
+    EXPECT_EQ(scan_getc(), '\r');
+    EXPECT_EQ(scan_getc(), '\r');
+    EXPECT_EQ(scan_line, 4);
+    scan_ungetc('\r');
+    EXPECT_EQ(scan_line, 3);
+    scan_ungetc(-1); // ignored
+    EXPECT_EQ(scan_getc(), '\r');
+    EXPECT_EQ(scan_line, 4);
+}
+
+TEST_F(text_scanner_test, numbers_are_lenient) {
+    const script_case cases[] = {
+        {"12abc", "iw", "12|abc"},
+        {"-12x", "ic", "-12|x"},
+        {"+5", "ic", "0|+"},
+        {"# c\n7", "i", "7"},
+        {"- 5", "ii", "0|5"},
+        {"-.5", "r", "-0.5p"},
+        {"1e3", "r", "1000"},
+        {"+", "re", "0|END"},
+        {"3.", "r", "3p"},
+        {"1,5", "rr", "1|5"},
+        {"2.5e2", "r", "250p"},
+        {"x=3.25e-1;", "rc", "0.325p|;"},
+        {"1.2345678912345", "r", "1.234567891p"},
+        {"-a", "rc", "-0|a"},
+        {"12abc", "rw", "12|abc"},
+        {"a#1\n2", "r", "1"},
+        {"1 1.0 .999 0.5 2.5 1.5 300 1. -5", "bbbbbbbbb", "1|255|254|127|2|1|255|255|-4"},
+    };
+    run_cases(cases);
+}
+
+TEST_F(text_scanner_test, numbers_too_long_for_their_type_give_defined_results) {
+    const std::string forty_digits(40, '9');
+    const std::string one_and_39_zeros = "1" + std::string(39, '0');
+    const std::string input = forty_digits + " 3 -99999999999 2147483647 -2147483648 12345678901.5 " +
+                              one_and_39_zeros + " 1e999999999 -1e999999999 1e-999999999 1e300 -1e300";
+    const script_case cases[] = {
+        {input.c_str(), "iiiiirrrrrbb",
+         "2147483647|3|-2147483648|2147483647|-2147483648|12345678901.5p|1e+39|inf|-inf|0|255|-2147483648"},
+    };
+    run_cases(cases);
+}
+
+TEST_F(text_scanner_test, colours_and_vectors_take_three_values) {
+    open_text("0.5 1.0 -3\n1 -2.5 3e1");
+    rgb_triple c{9, 9, 9};
+    scan_rgb(c);
+    EXPECT_EQ(c.r, 127);
+    EXPECT_EQ(c.g, 255);
+    EXPECT_EQ(c.b, 0);
+    vec3 v{};
+    scan_vec3(v);
+    EXPECT_EQ(v.x, 1.0);
+    EXPECT_EQ(v.y, -2.5);
+    EXPECT_EQ(v.z, 30.0);
+}
+
+TEST_F(text_scanner_test, a_clamped_real_says_so_with_alert_27) {
+    open_text("12\n-3\n5");
+    EXPECT_EQ(scan_real_clamped(0, 10), 10.0);
+    EXPECT_EQ(scan_real_clamped(0, 10), 0.0);
+    EXPECT_EQ(scan_real_clamped(0, 10), 5.0);
+    ASSERT_EQ(g_alerts.size(), 2u);
+    EXPECT_EQ(g_alerts[0].n, 27);
+    EXPECT_EQ(g_alerts[0].args, (std::vector<std::string>{"10", "1"}));
+    EXPECT_EQ(g_alerts[1].args, (std::vector<std::string>{"0", "2"}));
+}
+
+TEST_F(text_scanner_test, skips_stop_where_they_should) {
+    struct skip_case {
+        const char* input;
+        const char* text; // for scan_skip_past; null for scan_skip_to_char(';')
+        int found;
+        const char* rest;
+    };
+    const skip_case cases[] = {
+        {"xx OBJET : 3", "OBJET :", 1, " 3"},
+        {"OOBJET : 3", "OBJET :", 1, " 3"},
+        {"abcabd!", "abd", 1, "!"},
+        {"aaab!", "aab", 1, "!"},
+        {"OBJE", "OBJET", 0, ""},
+        {"ab # x;\n;c", nullptr, 1, "c"},
+        {"ab\nc", nullptr, 0, ""},
+    };
+    for (const skip_case& c : cases) {
+        SCOPED_TRACE(c.input);
+        open_text(c.input);
+        EXPECT_EQ(c.text ? scan_skip_past(c.text) : scan_skip_to_char(';'), c.found);
+        char rest[32];
+        scan_read_raw_line(rest, 31);
+        EXPECT_STREQ(rest, c.rest);
+        scan_close();
+    }
+    open_text("ab#c");
+    EXPECT_EQ(scan_skip_to_char('#'), 1);
+    EXPECT_EQ(scan_getc(), 'c');
+    scan_close();
+
+    open_text(" \t x  \ny");
+    EXPECT_EQ(scan_skip_space_in_line(), 'x');
+    EXPECT_EQ(scan_getc(), 'x');
+    EXPECT_EQ(scan_skip_space_in_line(), '\n');
+    EXPECT_EQ(scan_line, 1);
+    EXPECT_EQ(scan_skip_space(), 'y');
+    EXPECT_EQ(scan_line, 2);
+    EXPECT_EQ(scan_peek_nonblank(), 'y');
+    EXPECT_EQ(scan_next_nonblank_alt(), 'y');
+    EXPECT_EQ(scan_peek_nonblank(), -1);
+}
+
+TEST_F(text_scanner_test, readers_never_write_past_their_buffer) {
+    struct bound_case {
+        char reader; // w word, u word up to ':', l line, r raw line of 10
+        size_t capacity;
+        const char* input;
+        const char* stored;
+        int result;
+        const char* next_word;
+    };
+    const bound_case cases[] = {
+        {'w', 4, "abcdefg hij", "abc", 0, "hij"},
+        {'w', 4, "\"a b c d\" z", "a b", 1, "z"},
+        {'w', 1, "abc z", "", 0, "z"},
+        {'w', 0, "abc z", nullptr, 0, "z"},
+        {'u', 4, "window: 3", "win", 1, "3"},
+        {'l', 4, "abcdef\nxyz", "abc", 0, "xyz"},
+        {'r', 4, "abcdefghijklmnop", "abc", 1, "klmnop"},
+        {'r', 11, "abcdefghijklmnopqrstuvwxy", "abcdefghij", 1, "klmnopqrstuvwxy"},
+    };
+    for (const bound_case& c : cases) {
+        SCOPED_TRACE(c.input);
+        open_text(c.input);
+        // Exactly as large as told, so that the sanitiser sees a write past it.
+        std::unique_ptr<char[]> buf(new char[c.capacity ? c.capacity : 1]);
+        std::span<char> dest(buf.get(), c.capacity);
+        int r = c.reader == 'w'   ? scan_word(dest)
+                : c.reader == 'u' ? scan_word_until(dest, ':')
+                : c.reader == 'l' ? scan_read_line(dest)
+                                  : scan_read_raw_line(dest, 10);
+        EXPECT_EQ(r, c.result);
+        if (c.stored) {
+            EXPECT_STREQ(buf.get(), c.stored);
+        }
+        char next[32];
+        scan_word(next);
+        EXPECT_STREQ(next, c.next_word);
+        scan_close();
+    }
+}
+
+TEST_F(text_scanner_test, the_end_of_input_gives_end_values_when_allowed) {
+    struct end_case {
+        const char* name;
+        std::string (*read)();
+        const char* end_value;
+    };
+    static char buf[16];
+    const end_case cases[] = {
+        {"getc", [] { return std::to_string(scan_getc()); }, "-1"},
+        {"skip_line", [] { return std::to_string(scan_skip_line()); }, "-1"},
+        {"skip_space", [] { return std::to_string(scan_skip_space()); }, "-1"},
+        {"peek_nonblank", [] { return std::to_string(scan_peek_nonblank()); }, "-1"},
+        {"skip_to_char", [] { return std::to_string(scan_skip_to_char(';')); }, "0"},
+        {"skip_past", [] { return std::to_string(scan_skip_past("abc")); }, "0"},
+        {"word", [] { return std::to_string(scan_word(buf)) + buf; }, "0"},
+        {"word_until", [] { return std::to_string(scan_word_until(buf, ':')) + buf; }, "0"},
+        {"read_line", [] { return std::to_string(scan_read_line(buf)) + buf; }, "0"},
+        {"raw_line", [] { return std::to_string(scan_read_raw_line(buf, 10)) + buf; }, "0"},
+        {"int", [] { return std::to_string(scan_int()); }, "0"},
+        {"real", [] { return std::to_string(scan_real()); }, "0.000000"},
+        {"colour_byte", [] { return std::to_string(scan_colour_byte()); }, "0"},
+    };
+    for (const end_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Allowed: the end value, the end marked, no alert.
+        open_text("x");
+        EXPECT_EQ(scan_getc(), 'x');
+        EXPECT_EQ(c.read(), c.end_value);
+        EXPECT_EQ(scan_at_end, 1);
+        EXPECT_EQ(c.read(), c.end_value); // and at once from then on
+        scan_close();
+        EXPECT_TRUE(g_alerts.empty());
+
+        // Not allowed: alert 5 naming the source, once, and the reader abandoned.
+        write_file("in.txt", "x");
+        scan_end_ok = 0;
+        int alert = 0;
+        bool finished = false;
+        EXPECT_FALSE(scan_guarded(
+            [&] {
+                ASSERT_EQ(scan_open("in.txt"), 1);
+                scan_getc();
+                c.read();
+                finished = true;
+            },
+            &alert));
+        EXPECT_FALSE(finished);
+        EXPECT_EQ(alert, 5);
+        ASSERT_EQ(g_alerts.size(), 1u);
+        EXPECT_EQ(g_alerts[0].n, 5);
+        EXPECT_EQ(g_alerts[0].args, std::vector<std::string>{"in.txt"});
+        EXPECT_EQ(g_scanner.fd, -1);
+        g_alerts.clear();
+    }
+}
+
+TEST_F(text_scanner_test, the_line_pair_look_ahead_never_counts_as_the_end) {
+    write_file("in.txt", "x\r");
+    int alert = 0;
+    EXPECT_FALSE(scan_guarded(
+        [&] {
+            ASSERT_EQ(scan_open("in.txt"), 1);
+            EXPECT_EQ(scan_getc(), 'x');
+            EXPECT_EQ(scan_skip_line(), '\r');
+            EXPECT_EQ(scan_at_end, 0);
+            EXPECT_EQ(scan_end_ok, 0);
+            EXPECT_TRUE(g_alerts.empty());
+            scan_getc();
+        },
+        &alert));
+    EXPECT_EQ(alert, 5);
+}
+
+TEST_F(text_scanner_test, a_guarded_reader_fails_cleanly) {
+    write_file("in.txt", "12 ");
+    const int64_t live = mem_live_bytes();
+    int alert = 0;
+    // The reader holds a block of its own when the input runs out under it.
+    EXPECT_FALSE(scan_guarded(
+        [&] {
+            ASSERT_EQ(scan_open("in.txt"), 1);
+            std::unique_ptr<void, void (*)(void*)> block(mem_alloc(1000), mem_free);
+            EXPECT_EQ(scan_int(), 12);
+            scan_int();
+        },
+        &alert));
+    EXPECT_EQ(alert, 5);
+    EXPECT_EQ(g_scanner.fd, -1);
+    EXPECT_EQ(g_scanner.buffer, nullptr);
+    EXPECT_EQ(mem_live_bytes(), live);
+    EXPECT_EQ(read_guard_depth, 0);
+
+    // A reader's own failure, with scan_end_ok set meanwhile: put back as it was.
+    EXPECT_FALSE(scan_guarded(
+        [&] {
+            ASSERT_EQ(scan_open("in.txt"), 1);
+            scan_end_ok = 1;
+            err_format(64, "in.txt");
+            read_fail(64);
+        },
+        &alert));
+    EXPECT_EQ(alert, 64);
+    EXPECT_EQ(scan_end_ok, 0);
+
+    // A completed read is closed too.
+    EXPECT_TRUE(scan_guarded([&] {
+        ASSERT_EQ(scan_open("in.txt"), 1);
+        EXPECT_EQ(scan_int(), 12);
+    }));
+    EXPECT_EQ(g_scanner.fd, -1);
+
+    // The program's end passes through the guard, which still closes the scanner.
+    EXPECT_PROGRAM_END(-1, scan_guarded([&] {
+        ASSERT_EQ(scan_open("in.txt"), 1);
+        err_fatal("impossible\n");
+    }));
+    EXPECT_EQ(g_scanner.fd, -1);
+    EXPECT_EQ(read_guard_depth, 0);
+}
+
+TEST_F(text_scanner_test, outside_a_guard_the_end_of_input_ends_the_program) {
+    write_file("empty.txt", "");
+    EXPECT_PROGRAM_END(-1, scan_open("empty.txt"));
+    ASSERT_EQ(g_alerts.size(), 1u);
+    EXPECT_EQ(g_alerts[0].n, 5);
+    EXPECT_TRUE(exists(path("-ERRORS.QVL")));
+    scan_close();
+
+    write_file("in.txt", "x");
+    ASSERT_EQ(scan_open("in.txt"), 1);
+    scan_getc();
+    EXPECT_PROGRAM_END(-1, scan_getc());
+}
+
+TEST_F(text_scanner_test, an_empty_file_opens_when_the_end_is_allowed) {
+    write_file("empty.txt", "");
+    scan_end_ok = 1;
+    EXPECT_EQ(scan_open("empty.txt"), 1);
+    EXPECT_EQ(scan_at_end, 1);
+    EXPECT_EQ(scan_getc(), -1);
+    scan_close();
+    EXPECT_EQ(scan_at_end, 0);
+
+    scan_end_ok = 0;
+    int alert = 0;
+    EXPECT_FALSE(scan_guarded([] { scan_open("empty.txt"); }, &alert));
+    EXPECT_EQ(alert, 5);
+}
+
+TEST_F(text_scanner_test, opening_fails_without_touching_the_open_source) {
+    write_file("in.txt", "first second");
+    make_folder("folder");
+    ASSERT_EQ(scan_open("in.txt"), 1);
+    char word[16];
+    scan_word(word);
+    const int fd = g_scanner.fd;
+    EXPECT_EQ(scan_open("missing.txt"), 0);
+    fio_fail(fio_op::open);
+    EXPECT_EQ(scan_open("in.txt"), 0);
+    EXPECT_EQ(g_scanner.fd, fd);
+    scan_end_ok = 1;
+    scan_word(word);
+    EXPECT_STREQ(word, "second");
+
+    // A new source replaces one left open, whose descriptor is given back.
+    write_file("other.txt", "third");
+    ASSERT_EQ(scan_open("other.txt"), 1);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+    EXPECT_EQ(scan_line, 1);
+    scan_word(word);
+    EXPECT_STREQ(word, "third");
+    scan_close();
+
+    // A folder opens but cannot be read: not a source.
+    scan_end_ok = 0;
+    EXPECT_EQ(scan_open_file("folder"), 0);
+    EXPECT_EQ(g_scanner.fd, -1);
+    EXPECT_TRUE(g_alerts.empty());
+}
+
+TEST_F(text_scanner_test, blocks_and_short_reads_are_seamless) {
+    // 10000 words of 7 bytes: the blocks end in the middle of words.
+    std::string text;
+    for (int i = 0; i < 10000; ++i) {
+        char w[8];
+        std::snprintf(w, sizeof w, "w%05d%c", i, i % 10 == 9 ? '\n' : ' ');
+        text += w;
+    }
+    for (bool faults : {false, true}) {
+        SCOPED_TRACE(faults);
+        open_text(text);
+        if (faults) fio_fail(fio_op::read, 0, 1000); // every read transfers half of what it was asked
+        char word[16], expected[16];
+        int i = 0;
+        while (scan_word(word) || word[0]) {
+            std::snprintf(expected, sizeof expected, "w%05d", i);
+            ASSERT_STREQ(word, expected);
+            ++i;
+            ASSERT_EQ(scan_tell(), 7 * i);
+        }
+        EXPECT_EQ(i, 10000);
+        EXPECT_EQ(scan_line, 1001);
+        fio_clear_faults();
+        scan_close();
+    }
+}
+
+TEST_F(text_scanner_test, rewinding_starts_the_source_again) {
+    open_text("one\ntwo");
+    char word[16];
+    scan_word(word);
+    scan_word(word);
+    EXPECT_EQ(scan_at_end, 1);
+    scan_rewind();
+    EXPECT_EQ(scan_line, 1);
+    EXPECT_EQ(scan_at_end, 0);
+    EXPECT_EQ(scan_tell(), 0);
+    scan_word(word);
+    EXPECT_STREQ(word, "one");
+
+    int alert = 0;
+    fio_fail(fio_op::seek);
+    EXPECT_FALSE(scan_guarded(scan_rewind, &alert));
+    EXPECT_EQ(alert, 5);
+}
