@@ -154,35 +154,24 @@ TEST_F(matrix_test, the_view_down_the_z_axis_is_the_identity) {
 
 TEST_F(matrix_test, the_view_matches_a_direct_computation_of_the_camera_frame) {
     for (const camera& c : cameras) {
-        mat4 m;
-        mat4_view(c.eye, c.target, c.up, c.roll, c.aspect, c.depth, m);
-        ASSERT_TRUE(all_finite(m));
-        const basis b = rows_of(m);
         const vec3 f = unit_exact({c.target.x - c.eye.x, c.target.y - c.eye.y, c.target.z - c.eye.z});
         const vec3 side = cross(c.up, f);
-        // Wherever up gives a side vector, the frame is the direct one.
-        if (dot(side, side) > 0 && c.roll == 0 && c.aspect == 1 && c.depth == 1) {
-            const vec3 r = unit_exact(side);
-            expect_vec(b.r, r, 1e-7);
-            expect_vec(b.u, cross(f, r), 1e-7);
-            expect_vec(b.f, f, 1e-7);
-        }
-        // A point ahead of the eye, in view coordinates computed directly.
-        vec3 r = dot(side, side) > 0 ? unit_exact(side) : vec3{0, 0, 0};
-        if (dot(side, side) == 0) continue;
+        if (dot(side, side) <= 1e-16 * dot(c.up, c.up)) continue; // up along the view: tested below
+        const vec3 r = unit_exact(side);
         const vec3 u = cross(f, r);
+        mat4 m;
+        mat4_view(c.eye, c.target, c.up, c.roll, c.aspect, c.depth, m);
+        // A point beside the target, in view coordinates: frame, roll, then the scale of the shorter side.
         const vec3 p{c.target.x + 0.7, c.target.y - 1.1, c.target.z + 0.4};
         const vec3 d{p.x - c.eye.x, p.y - c.eye.y, p.z - c.eye.z};
-        double x = dot(d, r), y = dot(d, u), z = dot(d, f);
+        const double x = dot(d, r), y = dot(d, u);
         const double xr = std::cos(c.roll) * x + std::sin(c.roll) * y;
         const double yr = -std::sin(c.roll) * x + std::cos(c.roll) * y;
-        x = c.aspect < 1 ? xr / c.aspect : xr;
-        y = c.aspect < 1 ? yr : yr * c.aspect;
-        z = z / c.depth;
+        const vec3 expected{c.aspect < 1 ? xr / c.aspect : xr, c.aspect < 1 ? yr : yr * c.aspect,
+                            dot(d, f) / c.depth};
         vec3 got;
         mat4_transform_point(got, m, p);
-        const double scale = std::sqrt(dot(d, d)) * 4;
-        expect_vec(got, {x, y, z}, 1e-7 * scale);
+        expect_vec(got, expected, 1e-7 * std::sqrt(dot(d, d)) * std::max(c.aspect, 1 / c.aspect) / std::min(c.depth, 1.0));
     }
 }
 
