@@ -66,7 +66,8 @@ void win_port_in_name(window_rec* window) {
 }
 
 void win_set_port(window_rec* window) {
-    if (!window) return;
+    // A free slot is no port: its state would pass to the slot's next window.
+    if (!window || window->kind == -1) return;
     // A port taken in name holds the pen state of the port before it, which was saved when it was taken.
     if (draw_port.port && !draw_port.port_in_name) save_port_state(draw_port.port);
     draw_port.port = window;

@@ -159,6 +159,8 @@ TEST_F(gfx_test, erase_fills_the_whole_client_area_only_with_a_port) {
     for (uint32_t p : pixels(w)) EXPECT_EQ(p, 0x102030u);
     win_destroy(w);
     EXPECT_EQ(draw_port.port, nullptr);
+    win_set_port(w);  // a destroyed window is no port
+    EXPECT_EQ(draw_port.port, nullptr);
     const std::vector<uint32_t> main_before = main_pixels();
     gfx_erase(0xFFFFFF);
     gfx_paint_rect(5, 5);
