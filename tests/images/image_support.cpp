@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -233,5 +234,27 @@ std::string hex_bytes(const std::string& bytes, size_t from, size_t n) {
         s += b;
     }
     if (!s.empty()) s.pop_back();
+    return s;
+}
+
+std::string sgi_swap_byte_order(const std::string& file) {
+    std::string s = file;
+    auto swap = [&s](size_t at, int n) {
+        if (at + size_t(n) <= s.size()) std::reverse(s.begin() + long(at), s.begin() + long(at) + n);
+    };
+    bool little = uint8_t(s[0]) == 0xDA;
+    auto u16 = [&](size_t at) {
+        return little ? uint8_t(s[at]) | uint8_t(s[at + 1]) << 8 : uint8_t(s[at]) << 8 | uint8_t(s[at + 1]);
+    };
+    int type = u16(2), y = u16(8), z = u16(10);
+    for (size_t at : {0, 2, 4, 6, 8, 10}) swap(at, 2);
+    for (size_t at : {12, 16, 20, 104}) swap(at, 4);
+    size_t data = 512;
+    if (type >> 8 == 1) {
+        for (size_t i = 0; i < size_t(y) * z * 2; ++i) swap(512 + i * 4, 4);
+        data += size_t(y) * z * 8;
+    }
+    if ((type & 255) == 2)
+        for (size_t at = data; at + 1 < s.size(); at += 2) swap(at, 2);
     return s;
 }

@@ -61,3 +61,6 @@ int run_tool(const std::vector<std::string>& argv, const std::string& out, const
     if (var.empty()) GTEST_SKIP() << name << " is not installed"
 
 std::string hex_bytes(const std::string& bytes, size_t from, size_t n);
+
+// An SGI file in the other byte order: header fields, row tables and two-byte channel values swapped.
+std::string sgi_swap_byte_order(const std::string& file);
