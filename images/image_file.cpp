@@ -59,7 +59,7 @@ void slot_fill(image_file& f, const char* path, int caller_value, const char* de
     copy_cut(f.extension, sizeof f.extension, dot ? dot + 1 : "");
 }
 
-// The walk of step 3: the first descriptor that accepts the handle, or null.
+// The first descriptor of the registry that accepts the handle, or null.
 const image_format* registry_walk(image_file& f, const char* format_name) {
     for (const image_format* const* d = image_formats; *d; ++d) {
         if (format_name && text_compare_nocase((*d)->name, format_name) != 0) continue;

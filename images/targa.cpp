@@ -13,8 +13,8 @@ struct tga_state;
 using tga_reader = int (*)(image_file* file, tga_state* s, pixel32* out, int n);
 using tga_writer = bool (*)(tga_state* s, const uint32_t* values, int n);
 
-// Everything the original kept in module state (colour map, dither position, current coders) is per file
-// here, so that any number of Targa files can be open at once.
+// The colour map, the dither position and the coders belong to each file, so that any number of Targa
+// files can be open at once.
 struct tga_state {
     fio_stream* stream;
     // the run-length packer

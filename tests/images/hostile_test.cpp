@@ -161,7 +161,7 @@ TEST_F(hostile_test, a_file_cut_anywhere_is_refused_in_its_headers_and_read_as_f
     }
 }
 
-TEST_F(hostile_test, reads_that_come_in_pieces_give_the_same_pixels) {
+TEST_F(hostile_test, short_transfers_give_the_same_pixels) {
     picture p = test_picture(40, 30, true);
     for (const char* format : {"tga", "tgu", "tga8", "utga16", "bmp", "rgb", "dat"}) {
         SCOPED_TRACE(format);
