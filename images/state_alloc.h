@@ -1,6 +1,7 @@
 // Format states live on the system's heap, which never refuses.
 #pragma once
 
+#include <cstdint>
 #include <new>
 
 #include "core/memory.h"
