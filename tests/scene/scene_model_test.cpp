@@ -210,26 +210,28 @@ TEST_F(scene_model_test, the_dominant_axis_prefers_x_then_y_on_ties) {
 TEST_F(scene_model_test, links_survive_pages_going_to_the_swap_file) {
     mem_set_budget(48 * vm_page_size);
     new_objects(1);
-    constexpr int n = 120; // a grid of n x n vertices, two triangles per cell
-    for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x) add_vertex({double(x), 0.01 * ((x * 7 + z * 3) % 5), double(z)});
-    for (int z = 0; z + 1 < n; ++z)
-        for (int x = 0; x + 1 < n; ++x) {
-            int32_t v = z * n + x;
-            add_face(0, v, v + 1, v + n);
-            add_face(0, v + 1, v + n + 1, v + n);
-        }
+    // Hubs of 20 faces each need two overflow blocks; their faces come round-robin, so that every
+    // link meets pages that went out since the hub's last face.
+    constexpr int hubs = 2000, spokes = 20;
+    std::vector<int32_t> hub(hubs);
+    for (int h = 0; h < hubs; ++h) {
+        hub[h] = add_vertex({h * 10.0, 0, 0});
+        for (int i = 0; i <= spokes; ++i) add_vertex({h * 10.0 + std::cos(i * 0.2), 0.01 * (i % 3), std::sin(i * 0.2)});
+    }
+    for (int i = 0; i < spokes; ++i)
+        for (int h = 0; h < hubs; ++h) add_face(0, hub[h], hub[h] + 1 + i, hub[h] + 2 + i);
     EXPECT_GT(vm_swap_bytes, 0);
-    ASSERT_EQ(face_total(), 2 * (n - 1) * (n - 1));
-    std::vector<std::set<int32_t>> expected(n * n);
+    ASSERT_EQ(face_total(), hubs * spokes);
+    std::vector<std::set<int32_t>> expected(vm_last(scene_vertex_array) + 1);
     for (int32_t f = 0; f < face_total(); ++f)
         for (int32_t v : face(f).v) expected[v].insert(f);
     int wrong = 0;
-    for (int32_t v = 0; v < n * n; ++v) {
+    for (int32_t v = 0; v <= vm_last(scene_vertex_array); ++v) {
         std::vector<int32_t> listed = faces_of(v);
         wrong += std::set<int32_t>(listed.begin(), listed.end()) != expected[v] || listed.size() != expected[v].size();
     }
     EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(vm_last(vertex_block_array) + 1, 2 * hubs);
 }
 
 TEST_F(scene_model_test, a_box_widens_on_each_axis_independently) {
@@ -322,3 +324,4 @@ TEST_F(scene_model_test, the_21st_scene_file_lands_in_slot_19_and_the_count_stay
     for (int i = 0; i < 19; ++i) EXPECT_EQ(scene_file_table[i].first_face, i);
     EXPECT_EQ(scene_file_table[19].first_face, 20);
 }
+
