@@ -52,17 +52,13 @@ int32_t tex_add(const char* name, int32_t folder_number, const char* folder_path
         ++t->refs;
         return static_cast<int32_t>(t - texture_table.records);
     }
-    // The name may live in the table that is about to move.
-    char key[texture_name_size], folder[texture_path_size];
-    copy_text(key, name, sizeof key);
-    copy_text(folder, folder_path, sizeof folder);
     int32_t slot = 0;
     while (slot < texture_table.capacity && !(texture_table.records[slot].flags & TEX_FREE)) ++slot;
     if (slot == texture_table.capacity) grow_table();
     texture& t = texture_table.records[slot];
     t = texture{};
-    std::memcpy(t.name, key, sizeof key);
-    std::memcpy(t.folder_path, folder, sizeof folder);
+    copy_text(t.name, name, sizeof t.name);
+    copy_text(t.folder_path, folder_path, sizeof t.folder_path);
     t.folder_number = folder_number;
     t.refs = 1;
     ++texture_table.used;

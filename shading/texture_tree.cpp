@@ -62,10 +62,7 @@ void register_copied_map(tree_map* m) {
         m->texture = -1;
         return;
     }
-    char name[texture_name_size], folder[texture_path_size];
-    std::memcpy(name, t->name, sizeof name);
-    std::memcpy(folder, t->folder_path, sizeof folder);
-    m->texture = tex_add(name, t->folder_number, folder);
+    m->texture = tex_add(t->name, t->folder_number, t->folder_path);
     tex_load(m->texture);
 }
 

@@ -325,3 +325,13 @@ TEST_F(scene_model_test, the_21st_scene_file_lands_in_slot_19_and_the_count_stay
     EXPECT_EQ(scene_file_table[19].first_face, 20);
 }
 
+
+TEST(scene_normals, the_reciprocal_square_root_is_near_double_precision) {
+    EXPECT_EQ(math_rsqrt(0.0f), 1.0);
+    EXPECT_EQ(math_rsqrt(-0.0f), 1.0);
+    EXPECT_NEAR(math_rsqrt(4.0f), 0.5, 1e-9);
+    for (float x : {1e-30f, 0.001f, 0.7f, 1.0f, 2.0f, 3.0f, 1234.5f, 6.5e7f, 3e30f}) {
+        double exact = 1 / std::sqrt(static_cast<double>(x));
+        EXPECT_NEAR(math_rsqrt(x) / exact, 1, 1e-9) << x;
+    }
+}
