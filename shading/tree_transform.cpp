@@ -1,5 +1,8 @@
 // Geometric transforms of a whole texture tree. Leaves end a branch; maps and turbulent nodes pass on to
 // their child.
+#include <algorithm>
+#include <cstdint>
+
 #include "materials/selection.h"
 #include "shading/texture_tree.h"
 #include "ui/interface_glue.h"
@@ -118,9 +121,11 @@ void tree_exchange_axes(tree_node* node, int include_maps, int ctrl_down, int* c
         } else if (node->kind == 'm') {
             if (!include_maps) continue;
             auto* m = static_cast<tree_map*>(node);
-            m->angle += ctrl_down ? -15 : 15;
-            if (m->angle < 0) m->angle += 360;
-            if (m->angle > 360) m->angle -= 360;
+            // Wide, so that an angle read from a file far outside 0..360 cannot overflow.
+            int64_t a = static_cast<int64_t>(m->angle) + (ctrl_down ? -15 : 15);
+            if (a < 0) a += 360;
+            if (a > 360) a -= 360;
+            m->angle = static_cast<int32_t>(std::clamp<int64_t>(a, INT32_MIN, INT32_MAX));
             sel_map_rotate_axes(m);
             *changed = 1;
         } else {
