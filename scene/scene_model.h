@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/paged_array.h"
-#include "core/vec3.h"
-#include "scene/core_interim.h"
+#include "core/matrix.h"
+#include "core/colour_models.h"
 
 struct tree_node;
 struct graph;

@@ -265,7 +265,7 @@ void tree_leaf_colour_max(const tree_node* root, rgb_triple* rgb) {
     switch (root->kind) {
     case 'e': {
         const rgb_triple& d = static_cast<const tree_leaf*>(root)->shade.diffuse;
-        if (rgb->r < d.r || rgb->g < d.g || rgb->b < d.b) *rgb = d;
+        if (rgb->red < d.red || rgb->green < d.green || rgb->blue < d.blue) *rgb = d;
         return;
     }
     case 'c':

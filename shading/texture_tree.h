@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/vec3.h"
-#include "scene/core_interim.h"
+#include "core/matrix.h"
+#include "core/colour_models.h"
 
 constexpr int32_t SHADE_DIFFUSE = 1;
 constexpr int32_t SHADE_TRANSMIT = 2;

@@ -62,14 +62,14 @@ TEST_F(texture_tree_test, new_nodes_have_the_defaults_of_their_kind) {
     auto* e = static_cast<tree_leaf*>(tree_new_node('e'));
     EXPECT_EQ(e->shade.spec_exponent, 6.0);
     EXPECT_EQ(e->shade.refr_index, 1.0);
-    EXPECT_EQ(e->shade.diffuse.g, 0);
+    EXPECT_EQ(e->shade.diffuse.green, 0);
     EXPECT_EQ(e->mark, 0);
     auto* m = static_cast<tree_map*>(tree_new_node('m'));
     EXPECT_EQ(m->offset_u, 0.5);
     EXPECT_EQ(m->offset_v, 0.5);
     EXPECT_EQ(m->texture, -1);
-    EXPECT_EQ(m->shade.diffuse.r, 127);
-    EXPECT_EQ(m->shade.diffuse.b, 127);
+    EXPECT_EQ(m->shade.diffuse.red, 127);
+    EXPECT_EQ(m->shade.diffuse.blue, 127);
     EXPECT_EQ(m->shade.refr_inverse, 1.0);
     EXPECT_EQ(m->map_flags, 0);
     auto* t = static_cast<tree_turbulent*>(tree_new_node('t'));
@@ -390,7 +390,7 @@ TEST_F(texture_tree_test, a_node_still_in_a_materials_tree_is_not_freed) {
     tree_checker* c = split_of(m.tree);
     EXPECT_PROGRAM_END(-1, Safe_kill_node(c));
     EXPECT_EQ(c->kind, 'c'); // still there
-    EXPECT_EQ(static_cast<tree_leaf*>(c->child)->shade.diffuse.r, 200);
+    EXPECT_EQ(static_cast<tree_leaf*>(c->child)->shade.diffuse.red, 200);
     tree_node* loose = tree_copy(c, 1);
     fatal_pending = 1;
     Safe_kill_node(loose); // in no tree: freed
@@ -411,15 +411,15 @@ TEST_F(texture_tree_test, walks_read_leaves_maps_and_bumps) {
     rgb_triple kept{0, 0, 0};
     tree_leaf_colour_max(tree, &kept);
     // The second leaf's green beats the kept (200, 10, 10): the whole triple is replaced.
-    EXPECT_EQ(kept.r, 10);
-    EXPECT_EQ(kept.g, 200);
+    EXPECT_EQ(kept.red, 10);
+    EXPECT_EQ(kept.green, 200);
     kept = {255, 255, 255};
     tree_leaf_colour_max(tree, &kept);
-    EXPECT_EQ(kept.b, 255);
+    EXPECT_EQ(kept.blue, 255);
 
     shading* first = tree_first_leaf(tree);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->diffuse.r, 200);
+    EXPECT_EQ(first->diffuse.red, 200);
     EXPECT_EQ(tree_first_leaf(nullptr), nullptr);
     tree_checker* c = split_of(tree);
     tree_node* left = c->child;

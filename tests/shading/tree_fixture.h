@@ -20,7 +20,7 @@ inline void describe_vec(std::string& s, const char* name, const vec3& v) {
 }
 
 inline void describe_rgb(std::string& s, const char* name, const rgb_triple& c) {
-    s += " " + std::string(name) + "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    s += " " + std::string(name) + "(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + ")";
 }
 
 inline void describe_num(std::string& s, const char* name, double v) {
