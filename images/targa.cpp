@@ -17,6 +17,7 @@ using tga_writer = bool (*)(tga_state* s, const uint32_t* values, int n);
 // files can be open at once.
 struct tga_state {
     fio_stream* stream;
+    bool top_first; // the descriptor's origin bit: rows stored top row first
     // the run-length packer
     int run;
     int raw_count;
@@ -310,6 +311,7 @@ bool tga_read_header(image_file* f, tga_state* s, tga_compression compression, i
     }
     s->width = width;
     s->dither_x = s->dither_y = 0;
+    s->top_first = (h[17] & 0x20) != 0;
     f->width = width;
     f->height = height;
     return true;
@@ -373,7 +375,8 @@ int tga_open_read(image_file* f, int probe, tga_compression compression, int dep
         f->width = f->height = -1;
         return 0;
     }
-    f->bottom_up = 1;
+    // Our own files are stored bottom row first; other programs may store the top row first and say so.
+    f->bottom_up = s->top_first ? 0 : 1;
     f->palette = s->map;
     f->state = s;
     return 1;

@@ -239,3 +239,17 @@ TEST_F(targa_test, sixteen_bit_files_from_the_standard_read_with_five_bit_channe
     EXPECT_EQ(p->pixels, (std::vector<pixel32>{w, o}));
     EXPECT_EQ(r->pixels, (std::vector<pixel32>{o, o, w}));
 }
+
+TEST_F(targa_test, a_file_that_says_its_top_row_comes_first_reads_the_right_way_up) {
+    picture p = test_picture(7, 4, false);
+    ASSERT_TRUE(write_picture("utga24", "a.tga", p));
+    std::string f = read_file("a.tga");
+    size_t start = pixel_data_start(f), row = 7 * 3;
+    std::string flipped = f.substr(0, start);
+    for (int y = 3; y >= 0; --y) flipped += f.substr(start + size_t(y) * row, row);
+    flipped[17] = 0x20;
+    write_file("b.tga", flipped);
+    auto back = read_picture(nullptr, "b.tga");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixels, p.pixels);
+}
