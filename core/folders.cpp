@@ -72,6 +72,12 @@ void add_item(std::string& list, const std::string& item) {
 
 bool enter(const folder_rec& f) { return folder_enter(f.number, f.path.c_str()) == 1; }
 
+// Folders are kept as absolute paths: a relative one would name another folder after the next change.
+std::string current_folder() {
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) ? cwd : "";
+}
+
 // Where a call lands when the document or shaders folder cannot be entered: the resource folder, or the
 // installer's start-up folder.
 void fall_back_and_alert(int alert, const folder_rec& f) {
@@ -88,8 +94,7 @@ void fall_back_and_alert(int alert, const folder_rec& f) {
 // ---- Start-up and reset
 
 void folder_init() {
-    char cwd[PATH_MAX];
-    folder_startup = folder_rec{getcwd(cwd, sizeof cwd) ? cwd : "", 0, true};
+    folder_startup = folder_rec{current_folder(), 0, true};
     folder_resource = folder_rec{};
     folder_shaders = folder_rec{};
     folder_document = folder_rec{folder_startup.path, 0, true};
@@ -163,7 +168,7 @@ int folder_set_shaders(int number, const char* path) {
         folder_shaders.flag = false;
         return 0;
     }
-    folder_shaders = folder_rec{slashes(path), number, true};
+    folder_shaders = folder_rec{current_folder(), number, true};
     folder_enter_resource();
     return 1;
 }
@@ -178,14 +183,14 @@ int folder_ask_shaders() {
         err_alert(0);
         return 0;
     }
-    folder_shaders = folder_rec{slashes(folder.c_str()), -1, true};
+    folder_shaders = folder_rec{current_folder(), -1, true};
     folder_enter_resource();
     return 1;
 }
 
 int folder_find_resource_in(int number, const char* path) {
     if (!folder_enter(number, path)) return 0;
-    folder_search_resource(number, path);
+    folder_search_resource(number, current_folder().c_str());
     return 1;
 }
 

@@ -314,10 +314,12 @@ void err_end_program(int code) {
     program_end(code);
 }
 
+// Written by its full path: an alert in the middle of a caller's work must not move it to another folder.
 void err_write_file(const char* text) {
-    folder_enter_startup();
     for (int i = 0; i < 3; ++i) win_beep();
-    int fd = fio_open(error_file_name, fio_write_truncate);
+    const std::string file =
+        folder_startup.path.empty() ? std::string(error_file_name) : folder_startup.path + "/" + error_file_name;
+    int fd = fio_open(file.c_str(), fio_write_truncate);
     if (fd < 0) return;
     fio_write_all(fd, text, std::strlen(text));
     fio_close(fd);

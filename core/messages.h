@@ -102,7 +102,8 @@ int err_alert_show(int fatal);
 // -1; later calls return 0 at once.
 int err_fatal(const char* text);
 
-// Writes text to the error file "-ERRORS.QVL" in the start-up folder, replacing what it held.
+// Writes text to the error file "-ERRORS.QVL" in the start-up folder, replacing what it held; the current
+// folder stays as it was.
 void err_write_file(const char* text);
 
 // Ends the program through its own exit sequence.
