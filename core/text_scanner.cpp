@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/colour.h"
+#include "core/colour_models.h"
 #include "core/convert.h"
 #include "core/file_io.h"
 #include "core/folders.h"
-#include "core/math_matrix.h"
+#include "core/matrix.h"
 #include "core/memory.h"
 #include "core/messages.h"
 
@@ -436,9 +436,9 @@ void scan_rgb(rgb_triple& colour) {
     int r = scan_colour_byte();
     int g = scan_colour_byte();
     int b = scan_colour_byte();
-    colour.r = r < 0 ? 0 : r;
-    colour.g = g < 0 ? 0 : g;
-    colour.b = b < 0 ? 0 : b;
+    colour.red = r < 0 ? 0 : r;
+    colour.green = g < 0 ? 0 : g;
+    colour.blue = b < 0 ? 0 : b;
 }
 
 void scan_vec3(vec3& v) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/colour.h"
-#include "core/math_matrix.h"
+#include "core/colour_models.h"
+#include "core/matrix.h"
 #include "core/messages.h"
 #include "quilvar_test.h"
 
@@ -216,9 +216,9 @@ TEST_F(text_scanner_test, colours_and_vectors_take_three_values) {
     open_text("0.5 1.0 -3\n1 -2.5 3e1");
     rgb_triple c{9, 9, 9};
     scan_rgb(c);
-    EXPECT_EQ(c.r, 127);
-    EXPECT_EQ(c.g, 255);
-    EXPECT_EQ(c.b, 0);
+    EXPECT_EQ(c.red, 127);
+    EXPECT_EQ(c.green, 255);
+    EXPECT_EQ(c.blue, 0);
     vec3 v{};
     scan_vec3(v);
     EXPECT_EQ(v.x, 1.0);

@@ -1,0 +1,8 @@
+// Texts of the system are bytes of the Western code page (1252).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+uint32_t cp1252_to_unicode(unsigned char c);
+std::string cp1252_to_utf8(const char* text);

@@ -1,0 +1,203 @@
+#include "ui/platform/compositor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ui/platform/fonts.h"
+#include "ui/platform/platform.h"
+
+compositor_state compositor;
+
+namespace {
+
+constexpr uint32_t frame_colour = 0x000000;
+constexpr uint32_t caption_active = 0x000080;
+constexpr uint32_t caption_inactive = 0x808080;
+constexpr uint32_t caption_text_active = 0xFFFFFF;
+constexpr uint32_t caption_text_inactive = 0xC0C0C0;
+constexpr uint32_t button_face = 0xC0C0C0;
+constexpr uint32_t button_shadow = 0x808080;
+constexpr int close_box_size = 14;
+
+plat_surface surface_of(native_window& w) {
+    return {w.pixels.data(), w.width, w.height, w.width};
+}
+
+int clamp_size(int v) { return std::max(0, v); }
+
+void draw_caption(const plat_surface& f, const native_window& w, const plat_rect& outer) {
+    const bool active = compositor.focus == w.handle;
+    const int cx = outer.x0 + border_width, cy = outer.y0 + border_width;
+    const int cw = outer.x1 - outer.x0 - 2 * border_width;
+    raster_fill(f, cx, cy, cw, caption_height, active ? caption_active : caption_inactive);
+    int text_right = cx + cw - 4;
+    if (w.system_menu) {
+        // The close box; greyed when the system menu has no close item.
+        const int bx = cx + cw - 2 - close_box_size, by = cy + (caption_height - close_box_size) / 2;
+        raster_fill(f, bx, by, close_box_size, close_box_size, button_face);
+        raster_frame(f, bx, by, close_box_size, close_box_size, frame_colour, raster_op::copy);
+        const bool can_close = std::any_of(w.system_menu_items.begin(), w.system_menu_items.end(),
+                                           [](const native_menu_item& i) { return i.command == sc_close; });
+        const uint32_t cross = can_close ? frame_colour : button_shadow;
+        raster_line(f, bx + 3, by + 3, bx + close_box_size - 3, by + close_box_size - 3, cross, raster_op::copy);
+        raster_line(f, bx + close_box_size - 4, by + 3, bx + 2, by + close_box_size - 3, cross, raster_op::copy);
+        text_right = bx - 2;
+    }
+    const int font = font_frame();
+    const int ty = cy + (caption_height - font_height(font)) / 2;
+    // The title is cut where the close box begins.
+    plat_surface clip = f;
+    const int right = std::clamp(text_right, 0, f.width);
+    clip.width = right;
+    font_draw(font, clip, cx + 4, ty, w.title.c_str(), w.title.size(),
+              active ? caption_text_active : caption_text_inactive);
+}
+
+void compose_window(const plat_surface& f, native_window& w) {
+    const plat_rect outer = native_outer_rect(w);
+    if (w.frame != native_frame::none)
+        raster_frame(f, outer.x0, outer.y0, outer.x1 - outer.x0, outer.y1 - outer.y0, frame_colour, raster_op::copy);
+    if (w.frame == native_frame::caption) draw_caption(f, w, outer);
+    raster_blit(f, w.x, w.y, w.width, w.height, w.pixels.data());
+}
+
+} // namespace
+
+int native_create(const native_create_args& a) {
+    if (compositor.refuse_next > 0) {
+        --compositor.refuse_next;
+        return 0;
+    }
+    auto slot = std::find_if(compositor.windows.begin(), compositor.windows.end(),
+                             [](const native_window& w) { return w.handle == 0; });
+    if (slot == compositor.windows.end()) return 0;
+    native_window& w = *slot;
+    w = native_window{};
+    w.handle = compositor.next_handle++;
+    w.class_name = a.class_name ? a.class_name : "";
+    w.owner = a.owner;
+    w.frame = a.frame;
+    w.layer = a.layer;
+    w.x = a.x;
+    w.y = a.y;
+    w.width = clamp_size(a.width);
+    w.height = clamp_size(a.height);
+    w.title = a.title ? a.title : "";
+    w.background = a.background & 0xFFFFFF;
+    w.pixels.assign(static_cast<size_t>(w.width) * static_cast<size_t>(w.height), w.background);
+    w.system_menu = a.system_menu;
+    if (a.system_menu) {
+        w.system_menu_items.push_back({sc_move, "&Move"});
+        if (a.close_item) w.system_menu_items.push_back({sc_close, "&Close"});
+        if (a.zoom_item) {
+            w.system_menu_items.push_back({0, ""});
+            w.system_menu_items.push_back({22, "Fonction &ZOOM"});
+        }
+    }
+    w.order = compositor.next_order++;
+    if (w.layer == native_layer::main) native_set_title(w.handle, w.title.c_str());
+    native_touch();
+    return w.handle;
+}
+
+void native_destroy(int handle) {
+    native_window* w = native_find(handle);
+    if (!w) return;
+    *w = native_window{};
+    if (compositor.focus == handle) compositor.focus = 0;
+    native_touch();
+}
+
+native_window* native_find(int handle) {
+    if (handle <= 0) return nullptr;
+    for (native_window& w : compositor.windows)
+        if (w.handle == handle) return &w;
+    return nullptr;
+}
+
+plat_surface native_client(int handle) {
+    native_window* w = native_find(handle);
+    return w ? surface_of(*w) : plat_surface{};
+}
+
+void native_move(int handle, int x, int y, int width, int height) {
+    native_window* w = native_find(handle);
+    if (!w) return;
+    width = clamp_size(width);
+    height = clamp_size(height);
+    if (width != w->width || height != w->height) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), w->background);
+        const int cw = std::min(width, w->width), ch = std::min(height, w->height);
+        for (int r = 0; r < ch; ++r)
+            std::memcpy(&pixels[static_cast<size_t>(r) * width], &w->pixels[static_cast<size_t>(r) * w->width],
+                        static_cast<size_t>(cw) * sizeof(uint32_t));
+        w->pixels.swap(pixels);
+        w->width = width;
+        w->height = height;
+    }
+    w->x = x;
+    w->y = y;
+    native_touch();
+}
+
+void native_raise(int handle) {
+    native_window* w = native_find(handle);
+    if (!w) return;
+    w->order = compositor.next_order++;
+    native_touch();
+}
+
+void native_set_title(int handle, const char* text) {
+    native_window* w = native_find(handle);
+    if (!w) return;
+    w->title = text ? text : "";
+    if (w->layer == native_layer::main && plat_current()) plat_current()->set_title(w->title.c_str());
+    native_touch();
+}
+
+// The window that gets the keyboard also comes to the top of its layer.
+void native_set_focus(int handle) {
+    native_window* w = native_find(handle);
+    compositor.focus = w ? handle : 0;
+    if (w) native_raise(handle);
+    native_touch();
+}
+
+void native_set_accepts_drops(int handle, bool on) {
+    if (native_window* w = native_find(handle)) w->accepts_drops = on;
+}
+
+plat_rect native_outer_rect(const native_window& w) {
+    switch (w.frame) {
+    case native_frame::none: return {w.x, w.y, w.x + w.width, w.y + w.height};
+    case native_frame::thin_border:
+        return {w.x - border_width, w.y - border_width, w.x + w.width + border_width, w.y + w.height + border_width};
+    case native_frame::caption:
+        return {w.x - border_width, w.y - border_width - caption_height, w.x + w.width + border_width,
+                w.y + w.height + border_width};
+    }
+    return {w.x, w.y, w.x + w.width, w.y + w.height};
+}
+
+void native_compose(const plat_surface& f) {
+    std::array<native_window*, max_native_windows> stack{};
+    size_t n = 0;
+    for (native_window& w : compositor.windows)
+        if (w.handle) stack[n++] = &w;
+    std::sort(stack.begin(), stack.begin() + static_cast<ptrdiff_t>(n), [](const native_window* a, const native_window* b) {
+        return a->layer != b->layer ? a->layer < b->layer : a->order < b->order;
+    });
+    // The menu bar strip; the menus draw into it.
+    raster_fill(f, 0, 0, f.width, main_menu_bar_height, button_face);
+    raster_line(f, 0, main_menu_bar_height - 1, f.width, main_menu_bar_height - 1, button_shadow, raster_op::copy);
+    for (size_t i = 0; i < n; ++i) compose_window(f, *stack[i]);
+}
+
+void native_reset() {
+    for (native_window& w : compositor.windows) w = native_window{};
+    compositor.focus = 0;
+    compositor.refuse_next = 0;
+    native_touch();
+}
+
+void native_refuse_next(int n) { compositor.refuse_next = std::max(0, n); }

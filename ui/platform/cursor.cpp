@@ -1,0 +1,14 @@
+#include "ui/platform/cursor.h"
+
+int busy_cursor = 0;
+int win_cursor_index = 0;
+int cursor_shown = 0;
+
+void cursor_show(int index) { cursor_shown = index; }
+
+int cursor_set(int index) {
+    if (busy_cursor || index == win_cursor_index) return 1;
+    win_cursor_index = index;
+    cursor_show(index);
+    return 1;
+}

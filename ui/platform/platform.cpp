@@ -1,0 +1,95 @@
+#include "ui/platform/platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "ui/platform/compositor.h"
+#include "ui/platform/cursor.h"
+#include "ui/platform/draw_port.h"
+#include "ui/platform/fonts.h"
+#include "ui/platform/message_box.h"
+#include "ui/platform/text.h"
+#include "ui/platform/window.h"
+
+namespace {
+
+struct platform_state {
+    std::unique_ptr<plat_backend> backend;
+};
+platform_state platform;
+
+bool display_present() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+} // namespace
+
+bool plat_start(const plat_options& options) {
+    plat_stop();
+    const bool want_display = options.backend == plat_backend_choice::display ||
+                              (options.backend == plat_backend_choice::automatic && display_present());
+    if (want_display) {
+        platform.backend = make_display_backend();
+        if (platform.backend && !platform.backend->open(options.width, options.height)) platform.backend.reset();
+        if (!platform.backend && options.backend == plat_backend_choice::display) return false;
+        if (!platform.backend) std::fputs("quilvar: no display could be opened; running without one.\n", stderr);
+    }
+    if (!platform.backend) {
+        platform.backend = std::make_unique<headless_backend>();
+        if (!platform.backend->open(options.width, options.height)) {
+            platform.backend.reset();
+            return false;
+        }
+    }
+    font_engine_start(options.fonts == plat_font_choice::builtin ? font_engine_kind::builtin
+                                                                  : font_engine_kind::freetype);
+    const int w = platform.backend->frame_width(), h = platform.backend->frame_height();
+    native_create_args main{};
+    main.class_name = "Quilvaris_Render::MAIN";
+    main.frame = native_frame::none;
+    main.layer = native_layer::main;
+    main.x = 0;
+    main.y = main_menu_bar_height;
+    main.width = w;
+    main.height = h - main_menu_bar_height;
+    main.background = main_class_background;
+    draw_port.main_window = native_create(main);
+    draw_port.screen_width = w;
+    draw_port.screen_height = h;
+    return draw_port.main_window != 0;
+}
+
+// Everything the layer held is forgotten, so that a new start begins as the first did.
+void plat_stop() {
+    for (window_rec& w : window_table) w = window_rec{};
+    text_fonts = text_state{};
+    fonts_set = 0;
+    message_boxes = message_box_state{};
+    busy_cursor = win_cursor_index = cursor_shown = 0;
+    native_reset();
+    font_engine_stop();
+    if (platform.backend) platform.backend->close();
+    platform.backend.reset();
+    draw_port = draw_port_state{};
+}
+
+plat_backend* plat_current() { return platform.backend.get(); }
+
+headless_backend* plat_headless() { return dynamic_cast<headless_backend*>(platform.backend.get()); }
+
+plat_surface plat_compose() {
+    if (!platform.backend) return {};
+    const plat_surface f = platform.backend->frame();
+    native_compose(f);
+    compositor.changed = false;
+    return f;
+}
+
+void plat_present() {
+    if (!platform.backend) return;
+    if (compositor.changed) plat_compose();
+    platform.backend->present();
+}

@@ -1,0 +1,37 @@
+// Starting and stopping the platform layer: the backend (headless or a real display), the font engine and
+// the main window that fills the frame.
+#pragma once
+
+#include "ui/platform/backend.h"
+
+enum class plat_backend_choice : uint8_t {
+    automatic,  // the display when there is one, else headless
+    headless,
+    display,
+};
+
+enum class plat_font_choice : uint8_t {
+    system,     // FreeType and fontconfig, the built-in font when they fail
+    builtin,    // the built-in fixed font (exact pixels)
+};
+
+struct plat_options {
+    plat_backend_choice backend = plat_backend_choice::automatic;
+    plat_font_choice fonts = plat_font_choice::system;
+    int width = 0;   // the frame; 0 x 0: the display's size (headless: 1280 x 1024)
+    int height = 0;
+};
+
+// Opens the backend and the fonts and makes the main window; records main_window and the screen size in
+// the drawing port. False when no backend opens.
+bool plat_start(const plat_options& options);
+void plat_stop();
+
+plat_backend* plat_current();
+// The headless backend when it is the one in use, else null.
+headless_backend* plat_headless();
+
+// Composes the windows into the frame (whether or not anything changed) and gives the frame.
+plat_surface plat_compose();
+// Composes when something changed since the last time, and shows the frame.
+void plat_present();
