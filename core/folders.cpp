@@ -17,7 +17,7 @@
 #include "scene/import.h"
 #include "ui/platform/folder_walk.h"
 #include "ui/platform/win_dialogs.h"
-#include "ui/platform/win_pump.h"
+#include "ui/platform/cursor.h"
 
 folder_rec folder_startup;
 folder_rec folder_resource;

@@ -12,7 +12,7 @@
 #include "core/text_scanner.h"
 #include "ui/itf_windows.h"
 #include "ui/menus.h"
-#include "ui/platform/win_port.h"
+#include "ui/platform/window.h"
 #include "ui/status_line.h"
 
 message_table msg_table;

@@ -9,6 +9,7 @@
 #include "core/program.h"
 #include "core/text_scanner.h"
 #include "quilvar_test.h"
+#include "ui/platform/message_box.h"
 
 namespace {
 
@@ -222,6 +223,21 @@ TEST_F(messages_test, the_installer_ends_with_zero_after_a_fatal_alert) {
     std::snprintf(msg_buffer, sizeof msg_buffer, "bad");
     EXPECT_PROGRAM_END(0, err_alert(1));
     EXPECT_EQ(error_file(), "bad");
+}
+
+TEST_F(messages_test, the_installer_shows_its_alerts_in_the_system_message_box) {
+    use_installer();
+    gui_ready = 1;
+    std::snprintf(msg_buffer, sizeof msg_buffer, "no shaders");
+    EXPECT_EQ(err_alert(0), 0);
+    ASSERT_EQ(message_boxes.shown.size(), 1u);
+    EXPECT_EQ(message_boxes.shown[0].title, "Tessor Shaders Installer");
+    EXPECT_EQ(message_boxes.shown[0].text, "no shaders");
+    EXPECT_EQ(message_boxes.shown[0].icon, box_icon::information);
+    EXPECT_EQ(alert_allowed, 1);
+    EXPECT_PROGRAM_END(0, err_alert(1));
+    EXPECT_FALSE(exists(path("-ERRORS.QVL")));
+    gui_ready = 0;
 }
 
 } // namespace
