@@ -191,6 +191,15 @@ bool fio_stream::flush() {
     return ok_;
 }
 
+bool fio_stream::seek(int64_t offset) {
+    if (fd_ < 0 || !ok_) return false;
+    if (writing_ && !flush()) return false;
+    writing_ = false;
+    pos_ = end_ = 0;
+    if (fio_seek(fd_, offset, SEEK_SET) < 0) return ok_ = false;
+    return true;
+}
+
 bool fio_stream::sync() { return flush() && (fio_sync(fd_) == 0 || (ok_ = false)); }
 
 bool fio_stream::close() {

@@ -48,6 +48,7 @@ public:
     bool puts(const char* text);
     bool printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool flush();
+    bool seek(int64_t offset);         // from the start; what was written is flushed first
     bool sync();                       // flush, then make the data durable
     bool close();
 

@@ -1,0 +1,159 @@
+// Triangles of the scene: their derived fields and their links from the vertices.
+#include <cfloat>
+#include <cmath>
+
+#include "core/convert.h"
+#include "core/messages.h"
+#include "scene/scene_model.h"
+
+namespace {
+
+vec3 sub(const vec3& a, const vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+vec3 cross(const vec3& a, const vec3& b) {
+    return {a.y * b.z - b.y * a.z, b.x * a.z - a.x * b.z, a.x * b.y - b.x * a.y};
+}
+
+double dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+bool is_vertex(int32_t v) { return v >= 0 && v <= vm_last(scene_vertex_array); }
+
+bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A double outside the float range has no float form (the conversion is undefined).
+bool fits_float(double v) { return std::isfinite(v) && std::fabs(v) <= FLT_MAX; }
+
+// The sine of a corner from its two edges, as the angle table's index.
+int32_t corner_index(const vec3& e1, const vec3& e2) {
+    double den = dot(e1, e1) * dot(e2, e2);
+    vec3 c = cross(e1, e2);
+    double s = den > 0 ? std::sqrt(dot(c, c) / den) : 0;
+    if (std::isnan(s)) s = 0;
+    if (s < -1) s = -1;
+    if (s > 1) s = 1;
+    return double_to_i32((s + 1) * 500);
+}
+
+} // namespace
+
+void db_add_facet(int32_t object, int32_t a, int32_t b, int32_t c, const vec3& P, const vec3& Q, const vec3& R,
+                  int smooth) {
+    if (object < 0 || object >= material_table_size) {
+        err_fatal("db_add_facet: no such material");
+        return;
+    }
+    if (!is_vertex(a) || !is_vertex(b) || !is_vertex(c)) {
+        err_fatal("db_add_facet: no such vertex");
+        return;
+    }
+    // Non-finite positions (a number that overflowed in a file) make no face.
+    if (!finite(P) || !finite(Q) || !finite(R)) return;
+
+    // Newell's sum over P->Q, Q->R, R->P.
+    double nx = 0, ny = 0, nz = 0;
+    const vec3* e[4] = {&P, &Q, &R, &P};
+    for (int k = 0; k < 3; ++k) {
+        const vec3& p = *e[k];
+        const vec3& q = *e[k + 1];
+        nx += (p.y + q.y) * (p.z - q.z);
+        ny += (p.z + q.z) * (p.x - q.x);
+        nz += (p.x + q.x) * (p.y - q.y);
+    }
+    double L = nx * nx + ny * ny + nz * nz;
+    if (L == 0 || !fits_float(L)) return;
+    double r = math_rsqrt(static_cast<float>(L));
+
+    scene_face f{};
+    f.material = static_cast<uint16_t>(object);
+    f.flags = 0;
+    f.normal = {static_cast<float>(nx * r), static_cast<float>(ny * r), static_cast<float>(nz * r)};
+    // From the stored normal, so that points of the face satisfy the stored plane.
+    vec3 n{f.normal[0], f.normal[1], f.normal[2]};
+    double offset = dot(n, P);
+
+    vec3 PQ = sub(Q, P), PR = sub(R, P), QR = sub(R, Q);
+    vec3 area = cross(PQ, PR);
+    double ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    uint8_t axis;
+    double proj;
+    if (ax >= ay && ax >= az) {
+        axis = 0;
+        proj = -area.x;
+    } else if (ay >= ax && ay >= az) {
+        axis = 1;
+        proj = -area.y;
+    } else {
+        axis = 2;
+        proj = -area.z;
+    }
+    if (!fits_float(offset) || !fits_float(proj)) return;
+
+    f.offset = static_cast<float>(offset);
+    f.proj_area = static_cast<float>(proj);
+    f.flags = axis;
+
+    material& m = material_table[object];
+    if (smooth && m.smooth_threshold < 1) {
+        if (m.smooth_threshold == -1) m.smooth_threshold = 0.5;
+        f.flags |= FACE_SMOOTH;
+    }
+    f.v = {a, b, c};
+
+    db_angle_table_init();
+    f.angle_b = static_cast<float>(db_angle_table[corner_index(PQ, QR)]);
+    f.angle_a = static_cast<float>(db_angle_table[corner_index(PQ, PR)]);
+
+    vm_append_copy(scene_face_array, &f);
+    ++material_face_counts[object];
+    int32_t face = vm_last(scene_face_array);
+    db_link_vertex_facet(face, a);
+    db_link_vertex_facet(face, b);
+    db_link_vertex_facet(face, c);
+}
+
+namespace {
+
+// Appends a block holding only `face`; gives its index.
+int32_t new_block(int32_t face) {
+    vertex_facet_block blk;
+    blk.faces.fill(-1);
+    blk.faces[0] = face;
+    blk.next_block = -1;
+    vm_append_copy(vertex_block_array, &blk);
+    return vm_last(vertex_block_array);
+}
+
+bool put_in_free_slot(std::array<int32_t, vertex_face_slots>& slots, int32_t face) {
+    for (int32_t& s : slots)
+        if (s == -1) {
+            s = face;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+// Element pointers die at the next allocation, so each is fetched again after an append.
+void db_link_vertex_facet(int32_t face, int32_t vertex) {
+    if (!is_vertex(vertex)) {
+        err_fatal("db_link_vertex_facet: no such vertex");
+        return;
+    }
+    scene_vertex* v = vm_elem<scene_vertex>(scene_vertex_array, vertex);
+    int32_t block = v->next_block;
+    if (block == -1) {
+        if (put_in_free_slot(v->faces, face)) return;
+        int32_t made = new_block(face);
+        vm_elem<scene_vertex>(scene_vertex_array, vertex)->next_block = made;
+        return;
+    }
+    vertex_facet_block* blk = vm_elem<vertex_facet_block>(vertex_block_array, block);
+    while (blk->next_block != -1) {
+        block = blk->next_block;
+        blk = vm_elem<vertex_facet_block>(vertex_block_array, block);
+    }
+    if (put_in_free_slot(blk->faces, face)) return;
+    int32_t made = new_block(face);
+    vm_elem<vertex_facet_block>(vertex_block_array, block)->next_block = made;
+}

@@ -1,0 +1,38 @@
+// The shared table of texture images that image-map nodes refer to by index, with reference counts.
+// Loading the pixels, tiles, texels and map placement are still to come; this holds the registry.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t TEX_LOADED = 1;
+constexpr int32_t TEX_FAILED = 2;
+constexpr int32_t TEX_FREE = 4;
+
+constexpr int32_t texture_name_size = 32;
+constexpr int32_t texture_path_size = 256;
+constexpr int32_t texture_table_step = 20;
+
+struct texture {
+    char name[texture_name_size]; // the lookup key, compared without regard to case
+    int32_t refs;
+    int32_t width, height;
+    int32_t flags; // TEX_*; 0 registered, not yet loaded
+    int32_t folder_number;
+    char folder_path[texture_path_size];
+};
+
+// A pointer to a record lives only until the next registration, which may move the table.
+struct texture_table_rec {
+    texture* records;
+    int32_t used;
+    int32_t capacity;
+};
+
+extern texture_table_rec texture_table;
+
+int32_t tex_add(const char* name, int32_t folder_number, const char* folder_path);
+texture* tex_find(const char* name);
+// The record of an index that holds one, else null.
+texture* tex_record(int32_t index);
+int tex_load(int32_t index);
+void tex_release(int32_t index);

@@ -1,0 +1,41 @@
+#include "shading/texture.h"
+
+#include <string>
+
+#include "quilvar_test.h"
+
+using texture_test = quilvar_test;
+
+TEST_F(texture_test, one_image_is_registered_once_and_counted_by_its_holders) {
+    int32_t a = tex_add("Wood.TGA", 3, "/maps");
+    EXPECT_EQ(tex_add("wood.tga", 9, "/elsewhere"), a);
+    texture* t = tex_record(a);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->refs, 2);
+    EXPECT_STREQ(t->name, "Wood.TGA");
+    EXPECT_EQ(t->folder_number, 3);
+    EXPECT_STREQ(t->folder_path, "/maps");
+    EXPECT_EQ(tex_load(a), 0); // not loaded
+    tex_release(a);
+    EXPECT_EQ(tex_find("WOOD.tga"), t);
+    tex_release(a);
+    EXPECT_EQ(tex_find("wood.tga"), nullptr);
+    EXPECT_EQ(tex_record(a), nullptr);
+    EXPECT_EQ(texture_table.used, 0);
+    for (int32_t bad : {-1, a, 5000}) tex_release(bad); // nothing held: nothing happens
+    EXPECT_EQ(texture_table.used, 0);
+}
+
+TEST_F(texture_test, a_full_table_grows_by_20_and_long_names_are_cut) {
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(tex_add(("t" + std::to_string(i)).c_str(), 0, ""), i);
+    EXPECT_EQ(texture_table.capacity, 20);
+    std::string longname(40, 'n');
+    int32_t i = tex_add(longname.c_str(), 0, std::string(300, 'p').c_str());
+    EXPECT_EQ(i, 20);
+    EXPECT_EQ(texture_table.capacity, 40);
+    EXPECT_EQ(std::string(tex_record(i)->name), longname.substr(0, 31));
+    EXPECT_EQ(std::string(tex_record(i)->folder_path).size(), 255u);
+    EXPECT_STREQ(tex_record(19)->name, "t19");
+    tex_release(3);
+    EXPECT_EQ(tex_add("again", 0, ""), 3); // the first free slot
+}
