@@ -13,7 +13,7 @@
 #include "core/messages.h"
 #include "core/program.h"
 #include "core/strings.h"
-#include "images/image_formats.h"
+#include "images/image_file.h"
 #include "scene/import.h"
 #include "ui/platform/folder_walk.h"
 #include "ui/platform/win_dialogs.h"

@@ -10,6 +10,7 @@
 
 #include "core/messages.h"
 #include "core/text_scanner.h"
+#include "images/image_file.h"
 #include "quilvar_test.h"
 
 namespace {
@@ -242,6 +243,14 @@ TEST_F(folders_test, option_files_pictures_and_imports_are_recognised) {
     EXPECT_EQ(file_is_openable("room.opt"), 1);
     EXPECT_EQ(file_is_openable("notes.txt"), 0);
     EXPECT_EQ(file_is_scene_stub("room.opt"), 0);
+}
+
+TEST_F(folders_test, the_picture_list_follows_the_registry_of_the_running_program) {
+    use_installer();
+    img_init();
+    folder_init();
+    EXPECT_EQ(file_lists.picture_exts, ".dat-.rgb-.tgu-.t8-.t16-.t24-.t32-.u8-.u16-.u24-.u32-.tga-");
+    EXPECT_EQ(file_is_picture("wood.bmp"), 0);
 }
 
 TEST_F(folders_test, a_configured_list_takes_no_empty_item_and_nothing_beyond_its_room) {
