@@ -94,7 +94,9 @@ int scan_open_file(const char* name) {
     text_scanner& s = g_scanner;
     if (!name) return 0;
     if (!s.buffer) s.buffer = static_cast<uint8_t*>(mem_alloc(scan_buffer_size));
-    int fd = fio_open(name, fio_read_only);
+    // A name written on Windows may differ from the file's in case.
+    const std::string actual = file_actual_name(name);
+    int fd = fio_open(actual.empty() ? name : actual.c_str(), fio_read_only);
     if (fd < 0) return 0;
     // A source left open by its reader would otherwise leak its descriptor.
     if (s.fd >= 0) fio_close(s.fd);

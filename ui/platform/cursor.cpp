@@ -12,3 +12,6 @@ int cursor_set(int index) {
     cursor_show(index);
     return 1;
 }
+
+// The hourglass shape comes with the cursor table; the flag already keeps cursor_set from changing it.
+void cursor_busy(int on) { busy_cursor = on ? 1 : 0; }

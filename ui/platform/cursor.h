@@ -8,3 +8,5 @@ extern int cursor_shown;      // the index whose shape is on screen
 // Shows the shape of an index without making it current.
 void cursor_show(int index);
 int cursor_set(int index);
+// Sets the busy flag; the current index is kept.
+void cursor_busy(int on);
