@@ -104,10 +104,14 @@ TEST_F(command_file_reading, a_keyword_takes_effect_once_per_run) {
     EXPECT_EQ(cur_render_settings.refraction_depth, 6);
     EXPECT_EQ(cur_render_settings.antialias, 2);
 
-    // A keyword alone on its line, skipped as unknown or used, leaves the next line alone.
-    read_text("-wait\n-wait\n-shadows\n-unknown_flag\n-raytracing\n");
-    EXPECT_EQ(view_shadows, 1);
-    EXPECT_EQ(view_raytracing, 1);
+    // A keyword alone on its line, skipped as unknown or used, leaves the next line alone, whatever the
+    // line ends.
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        view_shadows = view_raytracing = 0;
+        read_text("-wait" + end + "-wait" + end + "-shadows" + end + "-unknown_flag" + end + "-raytracing" + end);
+        EXPECT_EQ(view_shadows, 1);
+        EXPECT_EQ(view_raytracing, 1);
+    }
 
     // The next run starts afresh.
     read_text("-eye 4 4 4");
