@@ -1,0 +1,57 @@
+// The saved camera positions (only what the settings files need so far).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/matrix.h"
+
+constexpr int32_t VP_CURRENT = 1; // the viewpoint the camera shows
+constexpr int32_t VP_LISTED = 2;  // rendered by a final render of the listed viewpoints
+
+struct viewpoint {
+    int32_t flags;
+    int32_t reserved_int1; // the reserved fields are only carried from a file to the writer
+    int32_t reserved_int2;
+    double pitch;          // radians
+    double focal;          // degrees
+    double reserved_real;
+    vec3 eye;
+    vec3 dir;              // unit direction eye to target, always derived
+    vec3 target;
+    vec3 up;
+    vec3 reserved_vec;
+    std::array<char, 32> name;
+};
+
+constexpr int viewpoint_slots = 255;
+
+struct viewpoint_list {
+    std::array<viewpoint, viewpoint_slots> slots;
+    int count = 0;
+};
+extern viewpoint_list viewpoint_table;
+
+// The camera editor's hold on the table.
+struct vp_editor_record {
+    int current_index = -1;
+    viewpoint* current = nullptr;
+    int defining_index = -1; // the viewpoint the keywords of the command file being read define
+};
+extern vp_editor_record vp_editor_state;
+
+void vp_reset_table();
+viewpoint* vp_table(int* count);
+void vp_direction(viewpoint* vp);
+
+// The viewpoint being defined takes the value; the first of them appends it and makes it current. When
+// every slot is in use, nothing is defined.
+void vp_define_eye(const vec3& v);
+void vp_define_target(const vec3& v);
+void vp_define_up(const vec3& v);
+void vp_define_focal(double angle);
+void vp_define_angle(double angle);
+
+// Stores a copy with its direction derived: a current one replaces the viewpoint being defined, else it
+// is appended. A record that would need a slot beyond the table is dropped.
+void vp_add(viewpoint* record);

@@ -1,0 +1,3 @@
+#include "render/ray_shading.h"
+
+rgb_triple ambient{0, 0, 0};

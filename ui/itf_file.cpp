@@ -1,0 +1,3 @@
+#include "ui/itf_file.h"
+
+int itf_number = 0;
