@@ -367,5 +367,9 @@ int file_copy(const char* src_name, int src_number, const char* src_folder, cons
     return fio_save_commit(out, tmp, dst) ? 1 : 0;
 }
 
+bool file_is_plain_name(const char* name) {
+    return name && *name && !std::strpbrk(name, "/\\") && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
 // The system does not measure free disk space; its users take -1 as plenty.
 int64_t file_free_space() { return -1; }

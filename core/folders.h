@@ -66,6 +66,9 @@ void file_add_ext(const char* ext);
 // written is looked up without regard to case in its folder. Gives the name to open in the current folder,
 // or "" when there is no such file.
 std::string file_actual_name(const char* name);
+// A name taken from a file or list is opened, copied or deleted only when it is a plain file name: not
+// empty, no folder part ('/' or '\\'), not "." or "..", so that it cannot reach outside its folder.
+bool file_is_plain_name(const char* name);
 
 int file_exists(const char* name);
 // Looks name up in the current, resource, start-up, document and shaders folders in turn and stays in the

@@ -60,11 +60,6 @@ void alert(int n, const char* name) {
     err_alert(0);
 }
 
-// A name opened later in the document folder: no folder part, so that a file cannot reach outside it.
-bool plain_file_name(const char* name) {
-    return name && *name && !std::strpbrk(name, "/\\") && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
-}
-
 void replace_name(char*& held, const char* name) {
     mem_free(held);
     held = text_dup(name);
@@ -193,7 +188,7 @@ void opt_kw_bgpow() {
 void opt_kw_bgmap() {
     const word_buf name = read_word();
     if (!applies()) return;
-    if (plain_file_name(name.data()))
+    if (file_is_plain_name(name.data()))
         replace_name(bgmap_name, name.data());
     else
         alert(alert_background_image, name.data());
@@ -202,7 +197,7 @@ void opt_kw_bgmap() {
 void opt_kw_refmap() {
     const word_buf name = read_word();
     if (!applies()) return;
-    if (plain_file_name(name.data()))
+    if (file_is_plain_name(name.data()))
         replace_name(refmap_name, name.data());
     else
         alert(alert_picture, name.data());

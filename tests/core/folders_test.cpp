@@ -331,3 +331,16 @@ TEST_F(file_copy_test, a_missing_source_or_folder_copies_nothing) {
 TEST_F(folders_test, free_disk_space_is_not_measured) { EXPECT_EQ(file_free_space(), -1); }
 
 } // namespace
+
+TEST(plain_names, only_a_bare_file_name_is_plain) {
+    struct row {
+        const char* name;
+        bool plain;
+    };
+    for (const row& r : {row{"brick.tga", true}, row{"..x", true}, row{"", false}, row{".", false},
+                         row{"..", false}, row{"../brick.tga", false}, row{"/etc/passwd", false},
+                         row{"maps\\brick.tga", false}}) {
+        EXPECT_EQ(file_is_plain_name(r.name), r.plain) << r.name;
+    }
+    EXPECT_FALSE(file_is_plain_name(nullptr));
+}
