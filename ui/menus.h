@@ -1,0 +1,13 @@
+// Menus built from the menu file, and their Ctrl+letter shortcuts.
+#pragma once
+
+#include <array>
+
+struct menu_shortcut {
+    char key;     // the upper-case letter, 0 for none
+    int command;
+};
+
+constexpr int menu_shortcut_count = 64;
+// Filled in menu order by the menu builder; zero at start.
+extern std::array<menu_shortcut, menu_shortcut_count> menu_shortcut_table;
