@@ -59,7 +59,8 @@ public:
     virtual void show_cursor(int id) = 0;
     // Switches the system's screen saver on or off; 1 when done.
     virtual int set_screensaver(bool enabled) = 0;
-    // A loop that found nothing to do gives the system a moment; never longer than a millisecond.
+    // A step found nothing to do. A caller that spins on such steps gives the system a moment now and then,
+    // never longer than a millisecond.
     virtual void idle() = 0;
 
     plat_surface frame() { return {frame_.data(), frame_width_, frame_height_, frame_width_}; }
@@ -109,7 +110,7 @@ public:
 
     bool real_time = false;
     uint64_t elapsed_ms = 0;            // virtual time since the start
-    uint32_t auto_advance_ms = 0;       // virtual time that passes at each idle()
+    uint32_t auto_advance_ms = 0;       // virtual time that passes at each step with nothing to do
     int64_t calendar_start = 946684800; // the calendar clock at virtual time 0
     std::deque<raw_event> input;
     std::vector<beep_kind> beeps;
@@ -118,6 +119,10 @@ public:
     int presents = 0;
     int cursor = 0;                     // the cursor-table identifier last shown (0: none yet)
     bool screensaver = true;
+
+private:
+    uint32_t idle_tick = 0;  // real time: steps with nothing to do within this tick
+    int idle_steps = 0;
 };
 
 // The display backend on SDL2; null when this build or this system has none.

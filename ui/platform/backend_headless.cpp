@@ -58,10 +58,18 @@ bool headless_backend::poll_event(raw_event& out) {
 }
 
 void headless_backend::idle() {
-    if (real_time) {
+    if (!real_time) {
+        elapsed_ms += auto_advance_ms;
+        return;
+    }
+    const uint32_t now = ticks_ms();
+    if (now != idle_tick) {
+        idle_tick = now;
+        idle_steps = 0;
+    }
+    if (++idle_steps >= 64) {
+        idle_steps = 0;
         const timespec pause{0, 1000000};
         nanosleep(&pause, nullptr);
-    } else {
-        elapsed_ms += auto_advance_ms;
     }
 }

@@ -189,7 +189,17 @@ public:
         return 1;
     }
 
-    void idle() override { SDL_Delay(1); }
+    void idle() override {
+        const uint32_t now = SDL_GetTicks();
+        if (now != idle_tick_) {
+            idle_tick_ = now;
+            idle_steps_ = 0;
+        }
+        if (++idle_steps_ >= 64) {
+            idle_steps_ = 0;
+            SDL_Delay(1);
+        }
+    }
 
 private:
     bool translate(SDL_Event& e, raw_event& out) {
@@ -281,6 +291,8 @@ private:
 
     SDL_Window* window_ = nullptr;
     uint32_t last_pump_ = 0;
+    uint32_t idle_tick_ = 0;  // steps with nothing to do within this tick
+    int idle_steps_ = 0;
     std::map<int, SDL_Cursor*> cursors_;
     std::vector<std::string> drop_files_;
     bool dropping_ = false;

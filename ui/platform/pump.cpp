@@ -23,8 +23,6 @@ constexpr uint32_t present_interval_ms = 16;
 struct pump_timing {
     bool presented = false;
     uint32_t last_present = 0;
-    uint32_t idle_tick = 0;  // the tick of the last step that found nothing to do
-    int idle_steps = 0;      // steps within that tick that found nothing
 };
 pump_timing timing;
 
@@ -71,19 +69,6 @@ void read_keyboard(plat_backend* b) {
     poll_held_keys();
 }
 
-// A caller that spins on steps with nothing to do gives the system a moment now and then.
-void note_idle(plat_backend* b) {
-    const uint32_t now = b->ticks_ms();
-    if (now != timing.idle_tick) {
-        timing.idle_tick = now;
-        timing.idle_steps = 0;
-    }
-    if (++timing.idle_steps >= 64) {
-        timing.idle_steps = 0;
-        b->idle();
-    }
-}
-
 void present_when_due(plat_backend* b) {
     if (!compositor.changed) return;
     const uint32_t now = b->ticks_ms();
@@ -112,7 +97,7 @@ void pump_step() {
         draw_port.idle_on = 1;
     }
     if (!b) return;
-    if (!got) note_idle(b);
+    if (!got) b->idle();
     present_when_due(b);
 }
 

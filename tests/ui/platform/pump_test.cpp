@@ -257,3 +257,19 @@ TEST_F(pump_test, shutdown_leaves_the_busy_cursor) {
     EXPECT_EQ(win_shutdown(), 1);
     EXPECT_EQ(backend().cursor, cursor_id_busy_arrow);
 }
+
+TEST_F(pump_test, the_clocks_come_from_the_backend) {
+    const uint32_t run_start = plat_run_ms();
+    const int64_t calendar_start = backend().calendar_seconds();
+    test_advance_ms(2500);
+    EXPECT_EQ(plat_run_ms() - run_start, 2500u);
+    EXPECT_EQ(backend().calendar_seconds() - calendar_start, 2);
+    // A loop that waits on the clock ends once virtual time passes at every step with nothing to do.
+    test_set_auto_advance(1);
+    int steps = 0;
+    while (plat_run_ms() - run_start < 3500 && steps < 100000) {
+        win_pump();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 1000);
+}
