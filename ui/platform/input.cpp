@@ -26,17 +26,20 @@ int keyboard_window() {
     return native_find(compositor.focus) ? compositor.focus : draw_port.main_window;
 }
 
-// The grabbed point stays inside the frame, so that the caption can always be reached again.
+// The frame is the whole screen: a pointer the system reports beyond it (while a button is held) stands at
+// its edge, so that the release still reaches a window and the grabbed caption stays reachable.
+void clamp_to_frame(int& x, int& y) {
+    if (plat_backend* b = plat_current()) {
+        x = std::clamp(x, 0, std::max(0, b->frame_width() - 1));
+        y = std::clamp(y, 0, std::max(0, b->frame_height() - 1));
+    }
+}
+
 void drag_to(int x, int y) {
     native_window* w = native_find(input.drag_window);
     if (!w) {
         input.drag_window = 0;
         return;
-    }
-    plat_backend* b = plat_current();
-    if (b) {
-        x = std::clamp(x, 0, std::max(0, b->frame_width() - 1));
-        y = std::clamp(y, 0, std::max(0, b->frame_height() - 1));
     }
     const int nx = x - input.drag_dx, ny = y - input.drag_dy;
     if (nx == w->x && ny == w->y) return;
@@ -104,35 +107,37 @@ void button_up(int x, int y) {
     }
 }
 
-void drop(const raw_event& e) {
-    const int hwnd = native_window_at(e.x, e.y);
+void drop(int x, int y, const std::vector<std::string>& files) {
+    const int hwnd = native_window_at(x, y);
     const native_window* w = native_find(hwnd);
-    if (!w || !w->accepts_drops || e.files.empty()) return;
+    if (!w || !w->accepts_drops || files.empty()) return;
     native_msg m;
     m.hwnd = hwnd;
     m.type = msg_type::drop_files;
-    m.files = e.files;
+    m.files = files;
     native_post(std::move(m));
 }
 
 } // namespace
 
 void input_route(const raw_event& e) {
+    int x = e.x, y = e.y;
+    clamp_to_frame(x, y);
     switch (e.kind) {
     case raw_kind::pointer_move:
-        input.pointer_x = e.x;
-        input.pointer_y = e.y;
-        pointer_move(e.x, e.y);
+        input.pointer_x = x;
+        input.pointer_y = y;
+        pointer_move(x, y);
         break;
     case raw_kind::button_down:
-        input.pointer_x = e.x;
-        input.pointer_y = e.y;
-        if (e.button == left_button) button_down(e.x, e.y);
+        input.pointer_x = x;
+        input.pointer_y = y;
+        if (e.button == left_button) button_down(x, y);
         break;
     case raw_kind::button_up:
-        input.pointer_x = e.x;
-        input.pointer_y = e.y;
-        if (e.button == left_button) button_up(e.x, e.y);
+        input.pointer_x = x;
+        input.pointer_y = y;
+        if (e.button == left_button) button_up(x, y);
         break;
     case raw_kind::key_down: post(keyboard_window(), msg_type::key_down, e.key, e.repeat ? 1 : 0); break;
     case raw_kind::key_up: post(keyboard_window(), msg_type::key_up, e.key); break;
@@ -146,7 +151,7 @@ void input_route(const raw_event& e) {
             native_post(std::move(m));
         }
         break;
-    case raw_kind::drop: drop(e); break;
+    case raw_kind::drop: drop(x, y, e.files); break;
     case raw_kind::frame_close: post(draw_port.main_window, msg_type::close); break;
     case raw_kind::session_end: post(draw_port.main_window, msg_type::query_end_session); break;
     }

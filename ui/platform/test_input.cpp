@@ -189,9 +189,8 @@ void test_drop(int x, int y, const std::vector<std::string>& files) {
 }
 
 void test_drop_on(const window_rec* window, const std::vector<std::string>& files) {
-    if (!window || window->kind == -1) return;
-    test_drop(window->width / 2 + native_find(window->hwnd)->x, window->height / 2 + native_find(window->hwnd)->y,
-              files);
+    const native_window* n = window && window->kind != -1 ? native_find(window->hwnd) : nullptr;
+    if (n) test_drop(n->x + n->width / 2, n->y + n->height / 2, files);
 }
 
 void test_close_frame() { inject(raw_kind::frame_close); }

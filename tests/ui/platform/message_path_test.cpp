@@ -289,3 +289,18 @@ TEST(codepage, typed_text_in_utf8_becomes_the_western_code_page) {
     EXPECT_EQ(utf8_to_cp1252("\x80x\xC3"), "x");                   // broken sequences: dropped
     EXPECT_EQ(utf8_to_cp1252(nullptr), "");
 }
+
+TEST_F(message_path, a_release_beyond_the_edge_of_the_screen_still_releases_the_button) {
+    window_rec* w = noted(0, 60, 60, 40);
+    settle();
+    test_move_to(w, 2, 10);
+    test_press();
+    ASSERT_TRUE(test_pump_all());
+    ASSERT_EQ(win_mouse_down, 1);
+    test_move(-40, 75);
+    test_release();
+    ASSERT_TRUE(test_pump_all());
+    EXPECT_EQ(win_mouse_down, 0);
+    ASSERT_EQ(seen_for(w->hwnd, msg_type::lbutton_up).size(), 1u);
+    EXPECT_EQ(seen_for(w->hwnd, msg_type::lbutton_up)[0].a, 0);
+}
