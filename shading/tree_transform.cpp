@@ -6,7 +6,7 @@
 #include "materials/selection.h"
 #include "shading/texture_tree.h"
 #include "ui/interface_glue.h"
-#include "ui/platform/event_pump.h"
+#include "ui/platform/pump.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include "core/messages.h"
 #include "core/program.h"
 #include "tree_fixture.h"
-#include "ui/platform/event_pump.h"
+#include "ui/platform/draw_port.h"
+#include "ui/platform/pump.h"
 
 namespace {
 
@@ -320,7 +321,7 @@ TEST_F(texture_tree_test, transforms_of_the_current_tree_mark_pixels_only_when_s
     EXPECT_EQ(split_of(m.tree)->cell.x, 8);
 
     view_dirty = 0;
-    win_ctrl_flag = 1;
+    draw_port.ctrl = 1;
     tree_exchange_axes_current(1);
     EXPECT_EQ(static_cast<tree_map*>(m.tree)->angle, 15);
     EXPECT_EQ(view_dirty, 1);

@@ -31,3 +31,52 @@ std::string cp1252_to_utf8(const char* text) {
     }
     return out;
 }
+
+namespace {
+
+int cp1252_from_unicode(uint32_t u) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<int>(u);
+    for (int i = 0; i < 32; ++i)
+        if (high_block[i] == u) return 0x80 + i;
+    return -1;
+}
+
+} // namespace
+
+std::string utf8_to_cp1252(const char* text) {
+    std::string out;
+    if (!text) return out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        uint32_t u;
+        int extra;
+        if (*p < 0x80) {
+            u = *p;
+            extra = 0;
+        } else if ((*p & 0xE0) == 0xC0) {
+            u = *p & 0x1F;
+            extra = 1;
+        } else if ((*p & 0xF0) == 0xE0) {
+            u = *p & 0x0F;
+            extra = 2;
+        } else if ((*p & 0xF8) == 0xF0) {
+            u = *p & 0x07;
+            extra = 3;
+        } else {
+            ++p;  // a stray continuation byte
+            continue;
+        }
+        ++p;
+        bool whole = true;
+        for (int i = 0; i < extra; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) {
+                whole = false;
+                break;
+            }
+            u = (u << 6) | (*p & 0x3F);
+        }
+        const int c = whole ? cp1252_from_unicode(u) : -1;
+        if (c > 0) out += static_cast<char>(c);
+    }
+    return out;
+}

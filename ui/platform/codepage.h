@@ -6,3 +6,5 @@
 
 uint32_t cp1252_to_unicode(unsigned char c);
 std::string cp1252_to_utf8(const char* text);
+// Characters that the code page has no byte for are dropped.
+std::string utf8_to_cp1252(const char* text);

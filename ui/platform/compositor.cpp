@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/platform/fonts.h"
+#include "ui/platform/native_msg.h"
 #include "ui/platform/platform.h"
 
 compositor_state compositor;
@@ -33,7 +34,8 @@ void draw_caption(const plat_surface& f, const native_window& w, const plat_rect
     int text_right = cx + cw - 4;
     if (w.system_menu) {
         // The close box; greyed when the system menu has no close item.
-        const int bx = cx + cw - 2 - close_box_size, by = cy + (caption_height - close_box_size) / 2;
+        const plat_rect box = native_close_box(w);
+        const int bx = box.x0, by = box.y0;
         raster_fill(f, bx, by, close_box_size, close_box_size, button_face);
         raster_frame(f, bx, by, close_box_size, close_box_size, frame_colour, raster_op::copy);
         const bool can_close = std::any_of(w.system_menu_items.begin(), w.system_menu_items.end(),
@@ -95,9 +97,16 @@ int native_create(const native_create_args& a) {
         }
     }
     w.order = compositor.next_order++;
-    if (w.layer == native_layer::main) native_set_title(w.handle, w.title.c_str());
+    const int handle = w.handle;
+    if (w.layer == native_layer::main) native_set_title(handle, w.title.c_str());
     native_touch();
-    return w.handle;
+    native_msg create;
+    create.hwnd = handle;
+    create.type = msg_type::create;
+    native_send(create);
+    // Shown once created: the first paint follows when nothing else waits.
+    native_invalidate(handle);
+    return native_find(handle) ? handle : 0;
 }
 
 void native_destroy(int handle) {
@@ -132,6 +141,7 @@ void native_move(int handle, int x, int y, int width, int height) {
             std::memcpy(&pixels[static_cast<size_t>(r) * width], &w->pixels[static_cast<size_t>(r) * w->width],
                         static_cast<size_t>(cw) * sizeof(uint32_t));
         w->pixels.swap(pixels);
+        if (width > w->width || height > w->height) w->invalid = true;
         w->width = width;
         w->height = height;
     }
@@ -179,14 +189,74 @@ plat_rect native_outer_rect(const native_window& w) {
     return {w.x, w.y, w.x + w.width, w.y + w.height};
 }
 
-void native_compose(const plat_surface& f) {
-    std::array<native_window*, max_native_windows> stack{};
+plat_rect native_close_box(const native_window& w) {
+    if (!w.system_menu || w.frame != native_frame::caption) return {0, 0, 0, 0};
+    const plat_rect outer = native_outer_rect(w);
+    const int cx = outer.x0 + border_width, cy = outer.y0 + border_width;
+    const int cw = outer.x1 - outer.x0 - 2 * border_width;
+    const int bx = cx + cw - 2 - close_box_size, by = cy + (caption_height - close_box_size) / 2;
+    return {bx, by, bx + close_box_size, by + close_box_size};
+}
+
+namespace {
+
+bool inside(const plat_rect& r, int x, int y) { return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1; }
+
+// Every window, bottom to top.
+size_t stacking(std::array<native_window*, max_native_windows>& stack) {
     size_t n = 0;
     for (native_window& w : compositor.windows)
         if (w.handle) stack[n++] = &w;
     std::sort(stack.begin(), stack.begin() + static_cast<ptrdiff_t>(n), [](const native_window* a, const native_window* b) {
         return a->layer != b->layer ? a->layer < b->layer : a->order < b->order;
     });
+    return n;
+}
+
+} // namespace
+
+native_hit native_hit_test(int x, int y) {
+    std::array<native_window*, max_native_windows> stack{};
+    const size_t n = stacking(stack);
+    for (size_t i = n; i-- > 0;) {
+        const native_window& w = *stack[i];
+        const plat_rect outer = native_outer_rect(w);
+        if (w.layer == native_layer::main) {
+            // The main window takes the whole frame: its menu bar strip is its own non-client part.
+            if (inside(outer, x, y)) return {w.handle, hit_area::client};
+            if (x >= 0 && y >= 0 && y < main_menu_bar_height) return {w.handle, hit_area::menu_bar};
+            continue;
+        }
+        if (!inside(outer, x, y)) continue;
+        if (inside({w.x, w.y, w.x + w.width, w.y + w.height}, x, y)) return {w.handle, hit_area::client};
+        if (inside(native_close_box(w), x, y)) return {w.handle, hit_area::close_box};
+        if (w.frame == native_frame::caption && y >= outer.y0 + border_width && y < w.y &&
+            x >= outer.x0 + border_width && x < outer.x1 - border_width)
+            return {w.handle, hit_area::caption};
+        return {w.handle, hit_area::border};
+    }
+    return {};
+}
+
+int native_window_at(int x, int y) { return native_hit_test(x, y).handle; }
+
+void native_client_to_screen(int handle, int& x, int& y) {
+    if (const native_window* w = native_find(handle)) {
+        x += w->x;
+        y += w->y;
+    }
+}
+
+void native_screen_to_client(int handle, int& x, int& y) {
+    if (const native_window* w = native_find(handle)) {
+        x -= w->x;
+        y -= w->y;
+    }
+}
+
+void native_compose(const plat_surface& f) {
+    std::array<native_window*, max_native_windows> stack{};
+    const size_t n = stacking(stack);
     // The menu bar strip; the menus draw into it.
     raster_fill(f, 0, 0, f.width, main_menu_bar_height, button_face);
     raster_line(f, 0, main_menu_bar_height - 1, f.width, main_menu_bar_height - 1, button_shadow, raster_op::copy);

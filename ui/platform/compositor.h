@@ -20,7 +20,8 @@ constexpr uint32_t main_class_background = 0xBEBEBE;     // grey 190
 constexpr uint32_t program_class_background = 0x808080;  // the system's stock grey brush
 
 enum class native_frame : uint8_t { none, thin_border, caption };
-enum class native_layer : uint8_t { main, normal, topmost };
+// The platform's own boxes stand above every program window.
+enum class native_layer : uint8_t { main, normal, topmost, dialog };
 
 // A window's own device context: what stays selected in it between drawing calls.
 struct native_dc {
@@ -53,6 +54,7 @@ struct native_window {
     bool system_menu = false;
     std::vector<native_menu_item> system_menu_items;
     bool accepts_drops = false;
+    bool invalid = false;                // a paint is due
     uint64_t order = 0;                  // stacking within the layer, higher above
 };
 
@@ -81,13 +83,15 @@ struct compositor_state {
 };
 extern compositor_state compositor;
 
-// 0 when the window cannot be made. Sizes below 0 count as 0.
+// 0 when the window cannot be made. Sizes below 0 count as 0. The creation message reaches the class's
+// procedure before this returns; the window then waits for its first paint.
 int native_create(const native_create_args& args);
 void native_destroy(int handle);
 native_window* native_find(int handle);
 // The client pixels; an empty surface when the window is gone.
 plat_surface native_client(int handle);
-// Moves the client area to (x, y) with the new size, keeping the pixels that overlap.
+// Moves the client area to (x, y) with the new size, keeping the pixels that overlap; a window that grows
+// is due a paint.
 void native_move(int handle, int x, int y, int width, int height);
 void native_raise(int handle);
 void native_set_title(int handle, const char* text);
@@ -95,6 +99,20 @@ void native_set_focus(int handle);
 void native_set_accepts_drops(int handle, bool on);
 // The window with its frame, in screen coordinates.
 plat_rect native_outer_rect(const native_window& w);
+// The close box on the caption of a window with a system menu; empty otherwise.
+plat_rect native_close_box(const native_window& w);
+
+// What lies under a screen point: the topmost window whose frame holds it, and which part of it.
+enum class hit_area : uint8_t { none, client, caption, close_box, border, menu_bar };
+struct native_hit {
+    int handle = 0;
+    hit_area area = hit_area::none;
+};
+native_hit native_hit_test(int x, int y);
+// The window under a screen point (frame included), 0 for none.
+int native_window_at(int x, int y);
+void native_client_to_screen(int handle, int& x, int& y);
+void native_screen_to_client(int handle, int& x, int& y);
 // Drawing happened: the frame needs composing.
 inline void native_touch() { compositor.changed = true; }
 

@@ -3,6 +3,7 @@
 // coordinates. Colours are 0xRRGGBB.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 struct window_rec;
@@ -24,7 +25,11 @@ struct draw_port_state {
     int app_instance = 0;
     int screen_width = 0;
     int screen_height = 0;
-    uint32_t last_poll_time = 0;   // tick of the last held-key poll
+    // The input state of the event pumps.
+    std::array<uint8_t, 256> key_state{};  // the keyboard as the last step read it
+    int ctrl = 0, shift = 0, alt = 0;      // down at the last step that read the keyboard
+    uint32_t last_poll_time = 0;           // tick of the last held-key poll
+    int idle_on = 1;                       // off while an idle callback runs
 };
 extern draw_port_state draw_port;
 

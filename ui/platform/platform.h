@@ -1,5 +1,5 @@
-// Starting and stopping the platform layer: the backend (headless or a real display), the font engine and
-// the main window that fills the frame.
+// Starting and stopping the platform layer: the backend (headless or a real display), the font engine, the
+// clocks and the main window that fills the frame.
 #pragma once
 
 #include "ui/platform/backend.h"
@@ -28,6 +28,10 @@ bool plat_start(const plat_options& options);
 void plat_stop();
 
 plat_backend* plat_current();
+// The run time's millisecond clock, counted from the start of the layer.
+uint32_t plat_run_ms();
+// The system's screen saver on or off (the program keeps it off while it runs); 1 when done.
+int plat_set_screensaver(bool enabled);
 // The headless backend when it is the one in use, else null.
 headless_backend* plat_headless();
 

@@ -8,12 +8,11 @@
 #include "ui/platform/draw_port.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/platform.h"
+#include "ui/platform/pump.h"
 
 std::array<window_rec, MAX_WINDOWS> window_table;
 
 namespace {
-
-constexpr const char* program_class = "Quilvaris_Render::MultiThread";
 
 int clamp_to_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -64,7 +63,7 @@ window_rec* win_create(int x, int y, int width, int height, int kind, const char
         }
     }
     native_create_args args;
-    args.class_name = program_class;
+    args.class_name = program_window_class;
     args.owner = draw_port.main_window;
     args.frame = kind <= 1 ? native_frame::caption : kind == 3 ? native_frame::thin_border : native_frame::none;
     args.layer = kind == 0 ? native_layer::normal : native_layer::topmost;
@@ -77,8 +76,14 @@ window_rec* win_create(int x, int y, int width, int height, int kind, const char
     args.system_menu = on_close || on_zoom;
     args.close_item = on_close != nullptr;
     args.zoom_item = on_zoom != nullptr;
+    // The window counts as the newest from its creation message on, until its first paint.
+    window_rec* const newest_before = win_newest_window;
+    win_newest_window = &*slot;
     const int hwnd = native_create(args);
-    if (!hwnd) return nullptr;
+    if (!hwnd) {
+        win_newest_window = newest_before;
+        return nullptr;
+    }
     if (modal) native_raise(hwnd);
 
     window_rec& w = *slot;
@@ -116,6 +121,7 @@ void win_destroy(window_rec* window) {
     }
     if (draw_port.device == window->hwnd) draw_port.device = 0;
     if (draw_port.active == window) draw_port.active = nullptr;
+    if (win_newest_window == window) win_newest_window = nullptr;
     native_destroy(window->hwnd);
     window_rec* back = window->return_to;
     // No pointer to this record may outlive it: pop-ups it opened forget it, and so does the render view.

@@ -37,6 +37,10 @@ struct window_rec {
     uint32_t generation = 0;
 };
 
+// The classes of the main window and of every program window.
+constexpr const char* main_window_class = "Quilvaris_Render::MAIN";
+constexpr const char* program_window_class = "Quilvaris_Render::MultiThread";
+
 constexpr int MAX_WINDOWS = 15;
 extern std::array<window_rec, MAX_WINDOWS> window_table;
 

@@ -1,11 +1,5 @@
 // The display backend in a real X server: the screen that X shows, as an independent screenshot tool reads
 // it, is the frame the headless backend composes for the same drawing.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,96 +10,11 @@
 #include "platform_fixture.h"
 #include "run_tool.h"
 #include "ui/platform/overlay.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
-extern char** environ;
+#include "x_server.h"
 
 namespace {
 
 constexpr int shot_w = 320, shot_h = 240;
-
-// SDL's own libraries keep memory the leak checker cannot follow (the D-Bus client, and X libraries that
-// SDL unloads when it quits); the display phase is exempt, every allocation of ours is checked headless.
-struct leak_check_pause {
-#if defined(__SANITIZE_ADDRESS__)
-    leak_check_pause() { __lsan_disable(); }
-    ~leak_check_pause() { __lsan_enable(); }
-#endif
-};
-
-int64_t now_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-// A private X server for the length of one test, on a display number the server picks itself.
-class x_server {
-public:
-    ~x_server() { stop(); }
-
-    bool start(const std::string& program) {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const std::string screen = std::to_string(shot_w) + "x" + std::to_string(shot_h) + "x24";
-        std::vector<std::string> argv = {program, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
-        std::vector<char*> args;
-        for (std::string& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            pid_ = -1;
-            ::close(fds[0]);
-            return false;
-        }
-        // The server writes its display number once it accepts clients.
-        std::string number;
-        const int64_t deadline = now_ms() + 20000;
-        while (now_ms() < deadline && number.find('\n') == std::string::npos) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (::poll(&p, 1, 200) <= 0) continue;
-            char buf[32];
-            const ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            number.append(buf, static_cast<size_t>(n));
-        }
-        ::close(fds[0]);
-        while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
-        display_ = ":" + number;
-        return true;
-    }
-
-    void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        const int64_t deadline = now_ms() + 5000;
-        int status;
-        while (now_ms() < deadline && ::waitpid(pid_, &status, WNOHANG) == 0) ::usleep(20000);
-        if (::waitpid(pid_, &status, WNOHANG) == 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        }
-        pid_ = -1;
-    }
-
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 uint32_t be32(const std::string& d, size_t at) {
     return (static_cast<uint32_t>(static_cast<unsigned char>(d[at])) << 24) |
@@ -201,7 +110,7 @@ TEST(display_backend, the_x_screen_shows_the_headless_frame) {
     const std::vector<uint32_t> headless(hf.pixels, hf.pixels + static_cast<size_t>(shot_w) * shot_h);
     plat_stop();
 
-    x_server server;
+    x_server server(shot_w, shot_h);
     const leak_check_pause pause;
     ASSERT_TRUE(server.start(xvfb)) << "the X server did not start";
     ::setenv("DISPLAY", server.display().c_str(), 1);

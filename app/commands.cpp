@@ -1,0 +1,4 @@
+#include "app/commands.h"
+
+// No command has a module to run it yet.
+int cmd_dispatch(int) { return 0; }

@@ -1,0 +1,6 @@
+// Command numbers and the dispatcher that runs them: menu choices and Ctrl+letter shortcuts arrive here.
+#pragma once
+
+constexpr int command_quit = 999;
+
+int cmd_dispatch(int command);

@@ -1,0 +1,17 @@
+// The two window procedures: native messages become the platform layer's pointer and button state, the
+// program windows' callbacks and command numbers for the dispatcher.
+#pragma once
+
+#include <cstdint>
+
+struct native_msg;
+
+int64_t app_main_wndproc(const native_msg& msg);
+int64_t app_window_wndproc(const native_msg& msg);
+
+// Registers the main window's class and the class of every program window; 0 when either fails.
+int app_register_window_classes();
+
+// A typed control character with Ctrl down at the last pump step gives the command of its letter in the
+// shortcut table: true and the command, or false.
+bool app_find_shortcut(int character, int* command);

@@ -1,5 +1,0 @@
-#include "ui/platform/event_pump.h"
-
-int win_ctrl_flag = 0;
-
-int win_ctrl_down() { return win_ctrl_flag; }
