@@ -112,7 +112,6 @@ TEST_F(widget_test, hiding_erases_the_rectangle_and_look_flags_repaint_only_when
 }
 
 TEST_F(widget_test, hit_testing_counts_both_far_edges_and_only_enabled_widgets_of_the_active_window) {
-    widget* w = make(WID_BUTTON, 10, 20, 30, 40);
     struct hit_case {
         int x, y;
         int hit;
@@ -121,11 +120,18 @@ TEST_F(widget_test, hit_testing_counts_both_far_edges_and_only_enabled_widgets_o
         {10, 20, 1}, {40, 60, 1}, {40, 20, 1}, {10, 60, 1}, {25, 40, 1},
         {9, 20, 0},  {41, 60, 0}, {40, 61, 0}, {10, 19, 0}, {-5, -5, 0},
     };
-    for (const hit_case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-        EXPECT_EQ(wid_hit(w, c.x, c.y), c.hit);
-        EXPECT_EQ(wid_find_at(c.x, c.y), c.hit ? w : nullptr);
+    const std::vector<int32_t> kinds = {WID_TOGGLE, 3,        WID_BUTTON, WID_VSLIDER, WID_HSLIDER,
+                                        WID_PAD,    WID_DISC, WID_TEXT,   WID_LABEL,   0};
+    for (int32_t kind : kinds) {
+        widget* k = make(kind, 10, 20, 30, 40);
+        for (const hit_case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " at " << c.x << "," << c.y);
+            EXPECT_EQ(wid_hit(k, c.x, c.y), c.hit);
+            EXPECT_EQ(wid_find_at(c.x, c.y), c.hit ? k : nullptr);
+        }
+        wid_destroy(&k);
     }
+    widget* w = make(WID_BUTTON, 10, 20, 30, 40);
     wid_show(w, 0);
     EXPECT_EQ(wid_find_at(25, 40), w);  // hidden widgets still count
     wid_enable(w, 0);
