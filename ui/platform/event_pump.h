@@ -4,3 +4,6 @@
 extern int win_ctrl_flag;
 
 int win_ctrl_down();
+
+// One event-pump step for long loops.
+void win_pump();

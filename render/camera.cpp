@@ -1,0 +1,3 @@
+#include "render/camera.h"
+
+vec3 cam_target{0, 0, 0};
