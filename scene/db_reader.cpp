@@ -299,7 +299,9 @@ void read_holes() {
     w.contours.clear();
     for (int32_t i = 0; i < k; ++i) {
         w.contours.emplace_back();
+        // An empty contour cuts nothing; many of them would only fill the memory.
         int32_t m = scan_int();
+        if (m < 1) malformed();
         for (int32_t j = 0; j < m; ++j) w.contours.back().push_back(add_work_vertex(object, read_vertex_number()));
     }
     add_polygon(object, 0);

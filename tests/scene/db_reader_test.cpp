@@ -414,6 +414,7 @@ TEST_F(db_reader_test, malformed_databases_leave_the_scene_as_it_was) {
         {"negative face count", small_db("-1\n"), alert_file_malformed},
         {"contour count of 0", small_db("2\np 0 3 0 1 2\nh 0 0\n"), alert_file_malformed},
         {"negative contour count", small_db("1\nh 0 -2 3 0 1 2\n"), alert_file_malformed},
+        {"empty contour", small_db("1\nh 0 2 3 0 1 2 0\n"), alert_file_malformed},
         {"triangle vertex beyond the vertices", small_db("2\np 0 3 0 1 2\np 0 3 0 1 4\n"), 25},
         {"negative vertex number", small_db("1\np 0 3 -1 1 2\n"), 25},
         {"polygon vertex beyond the vertices", small_db("1\no 0 5 0 1 2 3 9\n"), 25},
