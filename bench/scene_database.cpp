@@ -1,7 +1,7 @@
 // Loading a generated scene database of 200978 faces (quadrilaterals, each cut in two), against reading
 // the same numbers with the standard library alone; and cutting polygons of 10000 and 100000 vertices,
-// against the cutter as its steps are written (on the smaller one: it takes a pass over the whole contour
-// for every triangle).
+// against the plain cutter (on the smaller one only: it takes a pass over the whole contour for every
+// triangle).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -127,7 +127,7 @@ void triangulating(benchmark::State& state) {
     state.counters["vertices_per_second"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void literal_cutter(benchmark::State& state) {
+void plain_cutter(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::vector<vec3> pos = wavy_star(n);
     size_t t = 0;
@@ -143,7 +143,7 @@ void literal_cutter(benchmark::State& state) {
 BENCHMARK(database_reading)->Unit(benchmark::kMillisecond);
 BENCHMARK(numbers_only)->Unit(benchmark::kMillisecond);
 BENCHMARK(triangulating)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(literal_cutter)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_cutter)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     int rc = run_with_ratios(argc, argv,
                              {{"database_reading", "numbers_only"},
                               {"triangulating/100000", "triangulating/10000"},
-                              {"literal_cutter/10000", "triangulating/10000"}});
+                              {"plain_cutter/10000", "triangulating/10000"}});
     vm_shutdown();
     std::filesystem::remove_all(g_folder);
     return rc;

@@ -104,31 +104,20 @@ void read_header_text(char (&text)[header_text_size]) {
     auto keep = [&](int c) {
         if (len < header_text_size - 1) text[len++] = static_cast<char>(c);
     };
-    if (scan_skip_space_in_line() == '"') {
-        scan_getc();
-        for (;;) {
-            int c = scan_getc();
-            if (c == -1) break;
-            if (c == '"') {
-                scan_skip_line();
-                break;
-            }
-            if (c == '\r' || c == '\n') {
-                scan_eat_line_pair(c);
-                break;
-            }
-            keep(c);
+    const bool quoted = scan_skip_space_in_line() == '"';
+    if (quoted) scan_getc();
+    for (;;) {
+        int c = scan_getc();
+        if (c == -1) break;
+        if (quoted && c == '"') {
+            scan_skip_line();
+            break;
         }
-    } else {
-        for (;;) {
-            int c = scan_getc();
-            if (c == -1) break;
-            if (c == '\r' || c == '\n') {
-                scan_eat_line_pair(c);
-                break;
-            }
-            keep(c);
+        if (c == '\r' || c == '\n') {
+            scan_eat_line_pair(c);
+            break;
         }
+        keep(c);
     }
     text[len] = 0;
 }
@@ -190,7 +179,7 @@ void parse_shader_name(const char* text, material& m) {
     text_copy(m.shader_file, name.c_str(), material_name_size);
 }
 
-// ---- Faces
+// ---- Vertices and faces
 
 void progress_tick(int bar, int32_t i, int32_t step, int32_t& pending) {
     if (i % 128 != 0) return;

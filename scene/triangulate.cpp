@@ -13,8 +13,8 @@
 // cut is a ring of linked nodes whose keys keep the list order, with its nodes sorted by first coordinate
 // (only the vertices within the corner's range can matter to a cut) and counted by key (a vertex's
 // position), and the collinear pass looks again only at the vertices whose neighbours changed. Splits keep
-// the larger piece in place and build the smaller one afresh. Work goes on an explicit stack of pieces,
-// never one call per triangle.
+// the larger sub-polygon in place and build the smaller one afresh. Work goes on an explicit stack of
+// sub-polygons, never one call per triangle.
 
 namespace {
 
@@ -78,7 +78,7 @@ using candidate = std::pair<uint32_t, int32_t>; // scan order, node or hole posi
 struct tri_work {
     heap_vector<tri_point> proj;
     heap_vector<cut_node> nodes;
-    heap_vector<cut_ring> rings; // the stack of pieces still to cut; [0, top) in use
+    heap_vector<cut_ring> rings; // the stack of sub-polygons still to cut; [0, top) in use
     heap_vector<heap_vector<int32_t>> hole_by_a; // per contour of the table, positions by first coordinate
     heap_vector<candidate> cand;
     heap_vector<int32_t> pend;
@@ -297,8 +297,8 @@ struct cutter {
         for (int32_t k = 0; k < n; ++k, x = nd(x).next) list.push_back(nd(x).idx);
     }
 
-    // Splits the ring in slot s into piece 1 = [x1..y1] and piece 2 = [x2..y2]; with `shared` the pieces
-    // share their ends (x2 = y1, y2 = x1). Piece 1 goes on top of the stack.
+    // Splits the ring in slot s into the first = [x1..y1] and the second = [x2..y2]; with `shared` the two
+    // share their ends (x2 = y1, y2 = x1). The first goes on top of the stack, to be cut first.
     void split(size_t s, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool shared) {
         cut_ring* r = &w.rings[s];
         int32_t n1 = arc_size(*r, x1, y1), n2 = arc_size(*r, x2, y2);

@@ -1,5 +1,5 @@
-// The cutter as its steps are written: plain lists, every step over the whole contour, the recursion as a
-// stack of pieces (piece 1 before piece 2). Slow, and the measure of the real one's results.
+// The plain cutter: lists copied at every step, every step over the whole contour, the first sub-polygon of
+// a split cut before the second. Slow, and the measure of the real one's results.
 #pragma once
 
 #include <algorithm>

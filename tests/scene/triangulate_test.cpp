@@ -234,8 +234,8 @@ TEST_F(triangulate_test, bad_polygons_give_no_triangles) {
     EXPECT_EQ(cut(polygon{{}, square(0, 0, 1)}).size(), 6u);
 }
 
-// The cutter gives exactly the triangles, in exactly the order, of the cutter as written.
-TEST_F(triangulate_test, gives_the_triangles_of_the_literal_cutter) {
+// The cutter gives exactly the triangles, in exactly the order, of the plain one.
+TEST_F(triangulate_test, gives_the_triangles_of_the_plain_cutter) {
     uint64_t seed = 7;
     int compared = 0;
     for (int round = 0; round < 500; ++round) {
