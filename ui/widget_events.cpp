@@ -31,3 +31,6 @@ void wid_track(widget* w) {
     if (acted && wid_callbacks_enabled && w->callbacks.action)
         w->callbacks.action(w, wid_pointer.x, wid_pointer.y, -1);
 }
+
+// The timers come with the widget events; until then nothing is due.
+void wid_run_timers() {}

@@ -19,3 +19,6 @@ extern int wid_timer_count;
 
 // The press and drag dispatch of one widget at one poll.
 void wid_track(widget* w);
+
+// Runs every due widget timer.
+void wid_run_timers();
