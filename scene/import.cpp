@@ -304,16 +304,16 @@ int import_load_converted(int flag) {
     }
     if (file_exists(import_opt_path.data())) fio_remove(import_opt_path.data());
     if (file_exists(import_db_path.data())) fio_remove(import_db_path.data());
+    // A database the reader refused leaves the scene, its option file and Save as they were.
+    if (!loaded) return 0;
     scene_opt_name[0] = 0;
     save_as_needed = 1;
-    if (loaded) {
-        // Named after the source, as the option file beside it would have been.
-        const std::string name = replace_extension(import_source_path.data(), ".qvl");
-        scene_file& f = scene_file_table[scene_file_count - 1];
-        text_copy(f.name, name.c_str(), material_name_size);
-        text_copy(f.save_name, name.c_str(), material_name_size);
-    }
-    return loaded ? 1 : 0;
+    // Named after the source, as the option file beside it would have been.
+    const std::string name = replace_extension(import_source_path.data(), ".qvl");
+    scene_file& f = scene_file_table[scene_file_count - 1];
+    text_copy(f.name, name.c_str(), material_name_size);
+    text_copy(f.save_name, name.c_str(), material_name_size);
+    return 1;
 }
 
 int import_finish(int succeeded, int flag) {
