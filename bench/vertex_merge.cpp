@@ -96,7 +96,7 @@ void merge_bucket_chains(benchmark::State& state) {
 }
 
 BENCHMARK(merge_hash_table)->Unit(benchmark::kMillisecond);
-// One pass: it takes minutes.
+// One pass: it takes about half a minute.
 BENCHMARK(merge_bucket_chains)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
