@@ -292,7 +292,8 @@ swap_file* vm_swap_open() {
         char name[32];
         std::snprintf(name, sizeof name, g_profile.swap_name_format, k);
         sf.name = name;
-        if (file_exists(name)) fio_remove(name);
+        // A stale file of this name is emptied when the swap file is created in its own folder; the
+        // current folder may be the user's, so nothing is deleted there.
         ++g_vm.taken;
         return &sf;
     }

@@ -171,6 +171,15 @@ TEST_F(paged_array_test, creation_rules_and_swap_slots) {
     EXPECT_EQ(again, slots[7]);
     EXPECT_EQ(again->name, "swapom7.tmp");
 
+    make_folder("user");
+    ASSERT_EQ(chdir("user"), 0);
+    write_file("swapom8.tmp", "the user's own");
+    EXPECT_EQ(vm_swap_close(slots[8]), 1);
+    swap_file* next = vm_swap_open();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->name, "swapom8.tmp");
+    EXPECT_EQ(read_file("swapom8.tmp"), "the user's own"); // only the swap file's own folder is touched
+
     vm_shutdown();
     EXPECT_EQ(vm_create(1, 8, again), nullptr);
     void* block = mem_realloc(nullptr, 10);
