@@ -47,12 +47,12 @@ int read_field(const char*& p) {
 
 void format_one(std::string& acc, const char* flags, size_t flag_count, int width, int precision, char conv,
                 const msg_arg& a) {
-    char spec[32];
+    char conversion[32];
     size_t sl = 0;
-    spec[sl++] = '%';
-    for (size_t k = 0; k < flag_count && sl < 8; ++k) spec[sl++] = flags[k];
-    if (width >= 0) sl += static_cast<size_t>(std::snprintf(spec + sl, sizeof spec - sl, "%d", width));
-    if (precision >= 0) sl += static_cast<size_t>(std::snprintf(spec + sl, sizeof spec - sl, ".%d", precision));
+    conversion[sl++] = '%';
+    for (size_t k = 0; k < flag_count && sl < 8; ++k) conversion[sl++] = flags[k];
+    if (width >= 0) sl += static_cast<size_t>(std::snprintf(conversion + sl, sizeof conversion - sl, "%d", width));
+    if (precision >= 0) sl += static_cast<size_t>(std::snprintf(conversion + sl, sizeof conversion - sl, ".%d", precision));
     char buf[640];
     buf[0] = 0;
     if (conv == 's') {
@@ -65,32 +65,32 @@ void format_one(std::string& acc, const char* flags, size_t flag_count, int widt
             std::snprintf(num, sizeof num, "%g", a.d);
             text = num;
         }
-        spec[sl++] = 's';
-        spec[sl] = 0;
-        std::snprintf(buf, sizeof buf, spec, text);
+        conversion[sl++] = 's';
+        conversion[sl] = 0;
+        std::snprintf(buf, sizeof buf, conversion, text);
     } else if (std::strchr("fFeEgGaA", conv)) {
-        spec[sl++] = conv;
-        spec[sl] = 0;
+        conversion[sl++] = conv;
+        conversion[sl] = 0;
         double v = a.type == msg_arg::kind::real      ? a.d
                    : a.type == msg_arg::kind::integer ? static_cast<double>(a.i)
                                                       : 0.0;
-        std::snprintf(buf, sizeof buf, spec, v);
+        std::snprintf(buf, sizeof buf, conversion, v);
     } else if (conv == 'c') {
-        spec[sl++] = 'c';
-        spec[sl] = 0;
+        conversion[sl++] = 'c';
+        conversion[sl] = 0;
         int v = a.type == msg_arg::kind::integer ? static_cast<int>(a.i & 0xFF)
                 : a.type == msg_arg::kind::text  ? static_cast<unsigned char>(a.s[0])
                                                  : '?';
-        std::snprintf(buf, sizeof buf, spec, v);
+        std::snprintf(buf, sizeof buf, conversion, v);
     } else {
-        spec[sl++] = 'l';
-        spec[sl++] = 'l';
-        spec[sl++] = conv;
-        spec[sl] = 0;
+        conversion[sl++] = 'l';
+        conversion[sl++] = 'l';
+        conversion[sl++] = conv;
+        conversion[sl] = 0;
         long long v = a.type == msg_arg::kind::integer ? static_cast<long long>(a.i)
                       : a.type == msg_arg::kind::real  ? double_to_i64(a.d)
                                                        : 0;
-        std::snprintf(buf, sizeof buf, spec, v);
+        std::snprintf(buf, sizeof buf, conversion, v);
     }
     acc.append(buf, strnlen(buf, sizeof buf));
 }
