@@ -194,6 +194,8 @@ struct malformed_case {
     const char* then;  // a colour declared after the fault, or null when reading stops before it
 };
 
+void PrintTo(const malformed_case& c, std::ostream* os) { *os << c.name; }
+
 class itf_malformed : public itf_test, public ::testing::WithParamInterface<malformed_case> {};
 
 TEST_P(itf_malformed, gives_its_alerts_and_goes_on_or_stops_as_the_fault_says) {
