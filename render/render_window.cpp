@@ -1,3 +1,14 @@
 #include "render/render_window.h"
 
+#include "core/strings.h"
+#include "ui/platform/window.h"
+
 window_rec* render_window = nullptr;
+char render_win_title[render_win_title_size] = "";
+
+int render_win_set_title(const char* name) {
+    text_copy(render_win_title, name ? name : "", render_win_title_size);
+    if (!render_window) return 0;
+    win_set_title(render_window, render_win_title);
+    return 1;
+}

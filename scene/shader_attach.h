@@ -4,3 +4,5 @@
 struct material;
 
 void traite_block_map(material* m, int mode);
+// Resolves, registers and loads the texture of every queued map node.
+void db_load_map_textures();

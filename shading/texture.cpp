@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/colour_models.h"
+#include "core/convert.h"
 #include "core/memory.h"
 #include "core/strings.h"
 
@@ -78,4 +80,12 @@ void tex_release(int32_t index) {
     *t = texture{};
     t->flags = TEX_FREE;
     --texture_table.used;
+}
+
+int32_t tex_colour_blend_grey(const rgb_triple* in, double x, rgb_triple* out) {
+    if (!in || !out) return 0;
+    auto blend = [x](int32_t c) { return double_to_i32(x * c + (1 - x) * 127); };
+    rgb_triple r{blend(in->red), blend(in->green), blend(in->blue)};
+    *out = r;
+    return out->blue;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct rgb_triple;
+
 constexpr int32_t TEX_LOADED = 1;
 constexpr int32_t TEX_FAILED = 2;
 constexpr int32_t TEX_FREE = 4;
@@ -36,3 +38,6 @@ texture* tex_find(const char* name);
 texture* tex_record(int32_t index);
 int tex_load(int32_t index);
 void tex_release(int32_t index);
+// out = x . in + (1 - x) . 127 per channel, truncated; gives out's blue, or 0 (nothing written) for a null
+// colour.
+int32_t tex_colour_blend_grey(const rgb_triple* in, double x, rgb_triple* out);

@@ -3,3 +3,7 @@
 
 // Empties the saved and the shown text.
 void status_clear();
+// Shows msg_buffer, with a beep, in the highlight colours, and restored after a while, as asked.
+void status_show_text(int beep, int highlight, int timed);
+// The default line in the normal colours.
+void status_show_default();
