@@ -2,9 +2,6 @@
 
 #include "ui/platform/draw_port.h"
 
-// No widget exists yet.
-void wid_redraw_window(window_rec*) {}
-
 void wid_draw_bevel(int x, int y, int w, int h, int light, int dark) {
     if (light != -1) {
         gfx_set_colour(light);

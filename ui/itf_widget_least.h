@@ -1,10 +1,5 @@
-// The widget operations that the interface windows call, until the widget toolkit provides them.
+// The widget drawing operation that the interface windows call, until widget drawing provides it.
 #pragma once
-
-struct window_rec;
-
-// Repaints every widget of the window, newest first.
-void wid_redraw_window(window_rec* window);
 
 // A bevel whose bottom-left corner is (x, y): light (unless -1) draws the left edge upwards by h and then
 // the top edge by w; dark (unless -1) the bottom edge from x + 1 by w - 1 and then the right edge upwards.

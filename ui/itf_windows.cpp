@@ -11,6 +11,7 @@
 #include "ui/itf_widget_least.h"
 #include "ui/platform/draw_port.h"
 #include "ui/platform/text.h"
+#include "ui/widget.h"
 
 std::array<itf_placement, itf_placement_count> itf_placements{};
 int itf_apply_pending = 1;

@@ -10,6 +10,7 @@
 #include "scene/command_file.h"
 #include "ui/platform/native_msg.h"
 #include "ui/platform/test_input.h"
+#include "ui/widget.h"
 
 namespace {
 
@@ -118,6 +119,32 @@ style: late f l ink back ink back ink back
     itf_on_paint(w);
     EXPECT_EQ(pixel(w, 5, 110), back);
     EXPECT_EQ(pixel(w, 146, 55), blue);
+}
+
+TEST_F(itf_windows, a_paint_draws_the_widgets_of_its_window_over_the_static_content) {
+    wid_init();
+    load(std::string(styles) + "begin: a\nwindow: 3\nsize: 50 40\nbackground: back\nimage: red 0 0\nend\n"
+                               "begin: b\nwindow: 4\nsize: 50 40\nbackground: back\nend\n");
+    ASSERT_EQ(open(3), 1);
+    ASSERT_EQ(open(4), 1);
+    window_rec* a = itf_window_of(3);
+    window_rec* b = itf_window_of(4);
+    widget* on_a = wid_create(WID_LABEL, a, 5, 5, 10, 10);
+    widget* on_b = wid_create(WID_LABEL, b, 5, 5, 10, 10);
+    for (widget* w : {on_a, on_b}) {
+        wid_set_fill_colour(w, 0x00FF00);
+        wid_show(w, 1);
+    }
+    for (window_rec* w : {a, b}) {
+        win_set_port(w);
+        gfx_erase(0x123456);
+    }
+    itf_on_paint(a);
+    EXPECT_EQ(pixel(a, 5, 5), 0x00FF00u);   // the widget over the picture
+    EXPECT_EQ(pixel(a, 4, 5), red);
+    EXPECT_EQ(pixel(a, 30, 30), back);
+    EXPECT_EQ(pixel(b, 5, 5), 0x123456u);  // another window's widgets are left alone
+    itf_on_paint(nullptr);
 }
 
 TEST_F(itf_windows, a_window_without_a_size_fits_its_pictures) {

@@ -98,17 +98,18 @@ TEST_F(resource_files, the_pictures_are_the_generators_and_netpbm_reads_them) {
     const bool rewrite = std::getenv("QUILVAR_WRITE_PICTURES") != nullptr;
     const std::string converter = tool("tgatoppm");
     for (const resource_picture& made : resource_pictures()) {
-        const std::string path = resources + "/" + made.file;
+        const std::string committed = resources + "/" + made.file;
         if (rewrite) {
-            ASSERT_TRUE(write_targa(path, made)) << path;
+            ASSERT_TRUE(write_targa(committed, made)) << committed;
         }
-        const resource_picture stored = read_targa(path);
+        const resource_picture stored = read_targa(committed);
         ASSERT_EQ(stored.width, made.width) << made.file;
         ASSERT_EQ(stored.height, made.height) << made.file;
         EXPECT_TRUE(stored.pixels == made.pixels) << made.file << " differs from what the generator draws";
         if (converter.empty()) continue;
-        write_file(made.file, read_file(path));
-        const std::optional<resource_picture> seen = netpbm_reading(made.file, converter);
+        const std::string copy = path(made.file);
+        write_file(copy, read_file(committed));
+        const std::optional<resource_picture> seen = netpbm_reading(copy, converter);
         ASSERT_TRUE(seen) << "tgatoppm refused " << made.file;
         EXPECT_TRUE(seen->width == made.width && seen->height == made.height && seen->pixels == made.pixels)
             << made.file;
@@ -283,8 +284,10 @@ TEST_F(resource_files, window_50_draws_its_picture_frame_and_text) {
     ASSERT_TRUE(write_targa(shot, screen)) << shot;
     const std::string converter = tool("tgatoppm");
     if (converter.empty()) GTEST_SKIP() << "tgatoppm is not installed";
-    write_file("window50.tga", read_file(shot));
-    const std::optional<resource_picture> seen = netpbm_reading("window50.tga", converter);
+    // Reading the interface file made the resource folder current: the copy goes to the test's own.
+    const std::string copy = path("window50.tga");
+    write_file(copy, read_file(shot));
+    const std::optional<resource_picture> seen = netpbm_reading(copy, converter);
     ASSERT_TRUE(seen);
     EXPECT_TRUE(seen->pixels == screen.pixels);
 }
