@@ -3,6 +3,11 @@
 #include "core/messages.h"
 #include "core/paged_array.h"
 #include "core/program.h"
+#include "scene/scene_model.h"
+
+swap_file* main_swap = nullptr;
+swap_file* image_swap = nullptr;
+swap_file* hit_swap = nullptr;
 
 void app_quit(int code) {
     vm_shutdown();
@@ -20,4 +25,13 @@ void app_vm_error(int code) {
     default: return;
     }
     err_alert(1);
+}
+
+void app_alloc_scene_arrays() {
+    if (!main_swap) main_swap = vm_swap_open();
+    if (!image_swap) image_swap = vm_swap_open();
+    if (!hit_swap) hit_swap = vm_swap_open();
+    if (!scene_vertex_array) scene_vertex_array = vm_create(0, sizeof(scene_vertex), main_swap);
+    if (!scene_face_array) scene_face_array = vm_create(0, sizeof(scene_face), main_swap);
+    if (!vertex_block_array) vertex_block_array = vm_create(0, sizeof(vertex_facet_block), main_swap);
 }

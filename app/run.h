@@ -1,5 +1,15 @@
 // The renderer's run sequence and its ends.
 #pragma once
 
+#include "core/paged_array.h"
+
 [[noreturn]] void app_quit(int code);
 void app_vm_error(int code);
+
+// The swap files of the scene arrays, the environment-map rows and tiles, and the hit records.
+extern swap_file* main_swap;
+extern swap_file* image_swap;
+extern swap_file* hit_swap;
+
+// Opens the three swap files and creates the three scene arrays, each only when missing.
+void app_alloc_scene_arrays();

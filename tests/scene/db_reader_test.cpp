@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/text_scanner.h"
 #include "quilvar_test.h"
+#include "scene_fixture.h"
 #include "render/camera.h"
 #include "render/render_window.h"
 #include "scene/db_writer.h"
@@ -21,10 +22,6 @@
 
 namespace {
 
-std::vector<int> g_alerts;
-
-void record_alert(int n, std::span<const msg_arg>) { g_alerts.push_back(n); }
-void ignore_code(int) {}
 
 // Three objects (a floor with a hole, glass with a split tree over a leaf and a user map, and a
 // turbulence), twelve vertices, five face records of every kind and three lights of the three kinds.
@@ -91,35 +88,13 @@ std::string small_db(const std::string& faces = "2\np 0 3 0 1 2\np 0 4 0 1 2 3\n
     return "1\n#\"Box\"\ne 100 100 100 0 0 0 0 0 0 0 0 0 6 1\n4\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0\n" + faces + lights;
 }
 
-class db_reader_test : public quilvar_test {
+class db_reader_test : public scene_fixture {
 protected:
     void SetUp() override {
-        quilvar_test::SetUp();
-        write_file("quilva0.mes", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mes"));
-        msg_load(0);
-        vm_init(ignore_code);
-        swap = vm_swap_open();
-        scene_vertex_array = vm_create(100, sizeof(scene_vertex), swap);
-        scene_face_array = vm_create(100, sizeof(scene_face), swap);
-        vertex_block_array = vm_create(10, sizeof(vertex_facet_block), swap);
-        material_count = 0;
-        material_face_counts.fill(0);
-        scene_file_count = 0;
-        scene_face_count = -1;
-        light_count = 0;
-        save_as_needed = 0;
-        db_angle_table_init();
-        g_alerts.clear();
-        err_observe_format(record_alert);
+        scene_fixture::SetUp();
     }
     void TearDown() override {
-        err_observe_format(nullptr);
-        for (int32_t i = 0; i < material_count; ++i) tree_free(material_table[i].tree);
-        material_count = 0;
-        db_map_queue_clear();
-        db_angle_table_free();
-        run_to_end([] { vm_shutdown(); });
-        quilvar_test::TearDown();
+        scene_fixture::TearDown();
     }
 
     static void read_text(const std::string& name, const std::string& text) {
@@ -191,7 +166,6 @@ protected:
         return s.str();
     }
 
-    swap_file* swap = nullptr;
 };
 
 } // namespace
@@ -200,7 +174,7 @@ TEST_F(db_reader_test, a_small_scene_loads_into_exactly_the_expected_model) {
     cam_target = {1, 2, 3};
     read_text("scene.db", scene_db);
     // Object index 7 of three objects: one alert, and object 1.
-    EXPECT_EQ(g_alerts, std::vector<int>{23});
+    EXPECT_EQ(alerts(), std::vector<int>{23});
 
     ASSERT_EQ(material_count, 3);
     const material &floor = material_table[0], &glass = material_table[1], &third = material_table[2];
@@ -342,7 +316,7 @@ TEST_F(db_reader_test, a_second_database_is_appended_after_the_first) {
     // A database without lights keeps them.
     read_text("dark.db", small_db("1\np 0 3 0 1 2\n", "0"));
     EXPECT_EQ(light_count, 2);
-    EXPECT_EQ(g_alerts, std::vector<int>{23});
+    EXPECT_EQ(alerts(), std::vector<int>{23});
 }
 
 TEST_F(db_reader_test, header_lines_and_properties) {
@@ -355,7 +329,7 @@ TEST_F(db_reader_test, header_lines_and_properties) {
     EXPECT_STREQ(material_table[0].name, std::string(31, 'x').c_str()); // the short "-P" line was a name first
     ASSERT_EQ(material_table[0].tree->kind, 'e');
     EXPECT_STREQ(material_table[1].name, "Quoted # name");
-    EXPECT_TRUE(g_alerts.empty());
+    EXPECT_TRUE(alerts().empty());
 }
 
 TEST_F(db_reader_test, windows_line_ends_read_into_the_same_model) {
@@ -379,15 +353,15 @@ TEST_F(db_reader_test, faces_out_of_range_objects_and_short_records) {
     EXPECT_EQ(scene_face_count, 3);
     EXPECT_EQ(face(0).v, (std::array<int32_t, 3>{3, 0, 1}));
     EXPECT_EQ(face(1).v, (std::array<int32_t, 3>{2, 3, 1}));
-    EXPECT_EQ(g_alerts, (std::vector<int>{23}));
+    EXPECT_EQ(alerts(), (std::vector<int>{23}));
     // A degenerate triangle is dropped; the box still widens.
-    g_alerts.clear();
+    alerts().clear();
     read_text("d.db", small_db("1\np 0 3 0 0 1\n"));
     EXPECT_EQ(scene_face_count, 3);
     EXPECT_EQ(material_face_counts[1], 0);
     EXPECT_EQ(material_table[1].flags & MAT_HAS_FACES, 0u);
     EXPECT_EQ(material_boxes[1].max.x, 1);
-    EXPECT_TRUE(g_alerts.empty());
+    EXPECT_TRUE(alerts().empty());
 }
 
 // Each malformed database gives its alert and leaves the scene exactly as it was.
@@ -432,34 +406,34 @@ TEST_F(db_reader_test, malformed_databases_leave_the_scene_as_it_was) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        g_alerts.clear();
+        alerts().clear();
         read_text("bad.db", k.text);
-        ASSERT_FALSE(g_alerts.empty());
-        EXPECT_EQ(g_alerts.back(), k.alert);
+        ASSERT_FALSE(alerts().empty());
+        EXPECT_EQ(alerts().back(), k.alert);
         EXPECT_EQ(scene_text(), before);
         EXPECT_FALSE(scan_end_ok);
         EXPECT_EQ(pending_maps.count, 0); // left empty: it may have named nodes of the abandoned read
     }
 
     // A missing file, a file the system will not open, a file of too many objects.
-    g_alerts.clear();
+    alerts().clear();
     db_read_file("missing.db");
-    EXPECT_EQ(g_alerts, std::vector<int>{10});
-    g_alerts.clear();
+    EXPECT_EQ(alerts(), std::vector<int>{10});
+    alerts().clear();
     write_file("good.db", good);
     fio_fail(fio_op::open);
     db_read_file("good.db");
     fio_clear_faults();
-    EXPECT_EQ(g_alerts, std::vector<int>{10});
-    g_alerts.clear();
+    EXPECT_EQ(alerts(), std::vector<int>{10});
+    alerts().clear();
     read_text("many.db", "252\n");
-    EXPECT_EQ(g_alerts, std::vector<int>{15});
+    EXPECT_EQ(alerts(), std::vector<int>{15});
     EXPECT_EQ(scene_text(), before);
 
     // And the good one still loads after all of them.
-    g_alerts.clear();
+    alerts().clear();
     db_read_file("good.db");
-    EXPECT_TRUE(g_alerts.empty());
+    EXPECT_TRUE(alerts().empty());
     EXPECT_EQ(material_count, 4);
     EXPECT_EQ(scene_face_count, 12 + 3);
     EXPECT_EQ(scene_file_count, 2);
@@ -467,7 +441,7 @@ TEST_F(db_reader_test, malformed_databases_leave_the_scene_as_it_was) {
 
 TEST_F(db_reader_test, a_file_may_end_on_its_light_count_and_the_file_count_stops_at_19) {
     for (int i = 0; i < 21; ++i) read_text("f" + std::to_string(i) + ".db", small_db("1\np 0 3 0 1 2\n", "0"));
-    EXPECT_TRUE(g_alerts.empty());
+    EXPECT_TRUE(alerts().empty());
     EXPECT_EQ(material_count, 21);
     EXPECT_EQ(scene_file_count, 19);
     EXPECT_EQ(scene_file_table[19].first_material, 20);
@@ -488,7 +462,7 @@ TEST_F(db_reader_test, a_big_polygon_is_cut_without_recursion) {
     for (int i = 0; i < n; ++i) text += " " + std::to_string(i);
     text += "\n0\n";
     read_text("circle.db", text);
-    EXPECT_TRUE(g_alerts.empty());
+    EXPECT_TRUE(alerts().empty());
     EXPECT_EQ(scene_face_count, n - 2);
     EXPECT_EQ(material_table[0].smooth_threshold, 0.5);
 }

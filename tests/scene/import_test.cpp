@@ -17,6 +17,7 @@
 #include "core/paged_array.h"
 #include "core/strings.h"
 #include "quilvar_test.h"
+#include "scene_fixture.h"
 #include "render/render_settings.h"
 #include "scene/command_file.h"
 #include "scene/db_writer.h"
@@ -26,9 +27,6 @@
 
 namespace {
 
-std::vector<int> g_alerts;
-void record_alert(int n, std::span<const msg_arg>) { g_alerts.push_back(n); }
-void ignore_code(int) {}
 
 struct point {
     double x, y, z;
@@ -36,41 +34,19 @@ struct point {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-class import_test : public quilvar_test {
+class import_test : public scene_fixture {
 protected:
     void SetUp() override {
-        quilvar_test::SetUp();
-        write_file("quilva0.mes", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mes"));
-        msg_load(0);
-        vm_init(ignore_code);
-        swap = vm_swap_open();
-        scene_vertex_array = vm_create(100, sizeof(scene_vertex), swap);
-        scene_face_array = vm_create(100, sizeof(scene_face), swap);
-        vertex_block_array = vm_create(10, sizeof(vertex_facet_block), swap);
-        material_count = 0;
-        material_face_counts.fill(0);
-        scene_file_count = 0;
-        scene_face_count = -1;
-        light_count = 0;
-        save_as_needed = 0;
+        scene_fixture::SetUp();
         ui_scene_modified = 0;
         scene_opt_name[0] = 0;
-        db_angle_table_init();
         folder_document.path = folder();
         folder_document.number = -1;
         folder_document.flag = true;
-        g_alerts.clear();
-        err_observe_format(record_alert);
     }
     void TearDown() override {
-        err_observe_format(nullptr);
         import_merge_end();
-        for (int32_t i = 0; i < material_count; ++i) tree_free(material_table[i].tree);
-        material_count = 0;
-        db_map_queue_clear();
-        db_angle_table_free();
-        run_to_end([] { vm_shutdown(); });
-        quilvar_test::TearDown();
+        scene_fixture::TearDown();
     }
 
     std::vector<int32_t> merge_all(const std::vector<point>& pts) {
@@ -83,7 +59,6 @@ protected:
         return got;
     }
 
-    swap_file* swap = nullptr;
 };
 
 // --- merging ---
@@ -291,7 +266,7 @@ TEST_F(import_run_test, a_conversion_is_loaded_and_leaves_the_users_files_alone)
     int result = 0;
     const std::string temp = run(c, &result);
     EXPECT_EQ(result, 1);
-    EXPECT_TRUE(g_alerts.empty());
+    EXPECT_TRUE(alerts().empty());
     ASSERT_EQ(scene_file_count, 1);
     EXPECT_EQ(material_count, 1);
     EXPECT_EQ(vm_last(scene_vertex_array) + 1, 6); // the shared edge merged
@@ -360,7 +335,7 @@ TEST_F(import_run_test, a_failed_conversion_loads_nothing_and_leaves_nothing) {
 TEST_F(import_run_test, a_source_the_scanner_cannot_open_gives_alert_10) {
     text_copy(import_source_path.data(), "gone.dxf", 256);
     EXPECT_EQ(import_begin(), 0);
-    EXPECT_EQ(g_alerts, std::vector<int>{10});
+    EXPECT_EQ(alerts(), std::vector<int>{10});
     EXPECT_EQ(import_temp_folder[0], 0);
     EXPECT_EQ(import_vertex_store, nullptr);
 }
@@ -388,7 +363,7 @@ TEST_F(import_run_test, convert_measures_the_source_and_names_the_render_output)
     write_file("dir.v2/plan", "12345");
     ASSERT_EQ(chmod("dir.v2/plan", 0444), 0);
     EXPECT_EQ(import_convert("dir.v2/plan", import_type_dxf), 0);
-    EXPECT_TRUE(g_alerts.empty());
+    EXPECT_TRUE(alerts().empty());
     EXPECT_EQ(import_file_size, 5); // a read-only source is measured, not refused
     EXPECT_STREQ(import_source_path.data(), "dir.v2/plan");
     EXPECT_STREQ(cur_render_settings.name.data(), "dir.v2/plan.tga");
@@ -398,7 +373,7 @@ TEST_F(import_run_test, convert_measures_the_source_and_names_the_render_output)
     EXPECT_STREQ(cur_render_settings.name.data(), "house.tga");
 
     EXPECT_EQ(import_convert("missing.dxf", import_type_dxf), 0);
-    EXPECT_EQ(g_alerts, std::vector<int>{10});
+    EXPECT_EQ(alerts(), std::vector<int>{10});
     EXPECT_FALSE(exists("missing.dxf")); // measuring creates nothing
     std::filesystem::remove_all("dir.v2");
 }
