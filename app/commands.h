@@ -4,3 +4,6 @@
 constexpr int command_quit = 999;
 
 int cmd_dispatch(int command);
+
+// Greys and checks the menu items for the current state (only the call so far).
+void cmd_menus_update();

@@ -90,3 +90,5 @@ void vp_add(viewpoint* record) {
     }
     viewpoint_table.slots[slot] = *record;
 }
+
+void vp_editor_show_current() {}

@@ -55,3 +55,6 @@ void vp_define_angle(double angle);
 // Stores a copy with its direction derived: a current one replaces the viewpoint being defined, else it
 // is appended. A record that would need a slot beyond the table is dropped.
 void vp_add(viewpoint* record);
+
+// Shows the camera editor on the current viewpoint (only the call so far).
+void vp_editor_show_current();
