@@ -11,7 +11,7 @@
 
 #include "core/file_io.h"
 #include "core/text_scanner.h"
-#include "scene/dxf_import_link.h"
+#include "scene/import.h"
 #include "scene/dxf_reader.h"
 #include "scene/dxf_sink.h"
 #include "support/ratio_reporter.h"

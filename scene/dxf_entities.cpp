@@ -9,7 +9,7 @@
 #include "core/strings.h"
 #include "core/text_scanner.h"
 #include "scene/dxf_geometry.h"
-#include "scene/dxf_import_link.h"
+#include "scene/import.h"
 #include "scene/dxf_reader.h"
 #include "scene/dxf_sink.h"
 #include "ui/platform/window.h"

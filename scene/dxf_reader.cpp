@@ -14,7 +14,7 @@
 #include "core/read_failure.h"
 #include "core/text_scanner.h"
 #include "scene/dxf_entities.h"
-#include "scene/dxf_import_link.h"
+#include "scene/import.h"
 #include "scene/dxf_insert.h"
 #include "scene/dxf_sink.h"
 #include "ui/platform/window.h"

@@ -15,7 +15,7 @@
 #include "core/text_scanner.h"
 #include "quilvar_test.h"
 #include "scene/dxf_entities.h"
-#include "scene/dxf_import_link.h"
+#include "scene/import.h"
 #include "scene/dxf_reader.h"
 #include "scene/dxf_sink.h"
 
