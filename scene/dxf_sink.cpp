@@ -5,7 +5,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/file_io.h"
+#include "core/messages.h"
+#include "core/read_failure.h"
 #include "core/strings.h"
+#include "core/text_scanner.h"
+#include "scene/dxf_reader.h"
+#include "scene/import.h"
 #include "scene/dxf_entities.h"
 
 char (*dxf_layer_names)[32] = nullptr;
@@ -13,8 +19,12 @@ int32_t dxf_sink_layer_total = 0;
 int32_t dxf_current_layer = -1;
 int32_t dxf_polygon_total = 0;
 
+double dxf_unit_factor = 1.0;
+fio_stream* dxf_poly_file = nullptr;
+
 namespace {
 
+std::string poly_line;
 int32_t layer_capacity = 0;
 // Name (as stored) to the lowest layer of that name: the table's own lookup, without its linear walk.
 std::unordered_map<std::string, int32_t> layer_index;
@@ -82,4 +92,38 @@ void dxf_sink_name_layer(int32_t i, const char* name) {
 
 void dxf_sink_set_layer(int32_t layer, int32_t* var) {
     if (var) *var = layer;
+}
+
+void dxf_sink_begin_polygon(int32_t layer, int32_t last) {
+    if (layer == -1) layer = dxf_current_layer == -1 ? 0 : dxf_current_layer;
+    char head[48];
+    std::snprintf(head, sizeof head, "o\t%d\t%d\t", layer, last + 1);
+    poly_line.assign(head);
+    dxf_polygon_total += 1;
+}
+
+void dxf_sink_vertex(const vec3& point) {
+    vec3 p;
+    mat4_transform_point(p, dxf_block_matrix, point);
+    if (dxf_unit_factor != 1) {
+        p.x *= dxf_unit_factor;
+        p.y *= dxf_unit_factor;
+        p.z *= dxf_unit_factor;
+    }
+    int32_t n = -1;
+    if (!import_merge_vertex(p.x, p.y, p.z, &n)) {
+        // Transformed or scaled out of the range of a number.
+        dxf_malformed();
+    }
+    char num[16];
+    std::snprintf(num, sizeof num, "%d ", n);
+    poly_line += num;
+}
+
+void dxf_sink_end_polygon() {
+    poly_line += '\n';
+    if (dxf_poly_file && !dxf_poly_file->write(poly_line.data(), poly_line.size())) {
+        err_format(2);
+        read_fail(2);
+    }
 }

@@ -25,6 +25,13 @@ void dxf_sink_name_layer(int32_t i, const char* name);
 // Empties the layer table for a new conversion.
 void dxf_sink_reset();
 
+// The polygons of a conversion: transformed by dxf_block_matrix, scaled by dxf_unit_factor, merged, and
+// written one line each to dxf_poly_file. A write that fails, or a point the database cannot hold,
+// gives its alert and abandons the read.
+class fio_stream;
+extern double dxf_unit_factor;
+extern fio_stream* dxf_poly_file;
+
 void dxf_sink_set_layer(int32_t layer, int32_t* var);
 void dxf_sink_begin_polygon(int32_t layer, int32_t last);
 void dxf_sink_vertex(const vec3& point);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/paged_array.h"
 #include "core/text_scanner.h"
 #include "quilvar_test.h"
 #include "scene/dxf_entities.h"
@@ -73,8 +74,11 @@ protected:
         dxf_observe_entities(dxf_record_entity);
         err_observe_format(dxf_record_alert);
         dxf_log_folder.clear();
+        vm_init([](int) {});
+        ASSERT_EQ(import_merge_begin(), 1);
     }
     void TearDown() override {
+        import_merge_end();
         dxf_observe_entities(nullptr);
         err_observe_format(nullptr);
         quilvar_test::TearDown();
