@@ -1,4 +1,4 @@
-// The DXF reader over a generated drawing of many entities (faces, lines, circles, polylines), against a
+// The DXF reader, with the geometry and the vertex merge behind it, over a generated drawing of many entities (faces, lines, circles, polylines), against a
 // plain loop that reads the same group pairs with strtod and strtol and does nothing with them.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/file_io.h"
+#include "core/paged_array.h"
 #include "core/text_scanner.h"
 #include "scene/import.h"
 #include "scene/dxf_reader.h"
@@ -79,6 +80,8 @@ void write_sample(const std::string& name, int entities) {
 void dxf_reading(benchmark::State& state) {
     import_file_size = g_size;
     for (auto _ : state) {
+        // Every point goes through the merge, as in a conversion; the polygon lines go nowhere.
+        import_merge_begin();
         dxf_sink_reset();
         int result = 0;
         scan_guarded([&] {
@@ -86,6 +89,7 @@ void dxf_reading(benchmark::State& state) {
             scan_end_ok = 1;
             result = dxf_read_file();
         });
+        import_merge_end();
         if (result != 1) state.SkipWithError("the sample did not read");
     }
     state.SetBytesProcessed(state.iterations() * g_size);
@@ -124,6 +128,7 @@ int main(int argc, char** argv) {
     if (chdir(tmpl) != 0) return 1;
     g_file = std::string(tmpl) + "/sample.dxf";
     write_sample(g_file, 200000);
+    vm_init([](int) {});
     std::printf("sample: %lld entities, %.1f MB\n", static_cast<long long>(g_entities),
                 static_cast<double>(g_size) / (1 << 20));
     int rc = run_with_ratios(argc, argv, {{"dxf_reading", "plain_pairs"}});
