@@ -7,7 +7,7 @@ packages=(
 )
 # Independent tools the tests check our files and windows against.
 if [ "${1:-}" = "--test" ]; then
-  packages+=(netpbm imagemagick xvfb xauth x11-apps xdotool)
+  packages+=(netpbm imagemagick xvfb xauth x11-apps xdotool python3-ezdxf)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,7 @@
+// The DXF import's conversion: the reader run over the source, then the scene database (layers as
+// coloured properties, the merged points, the polygons, one light) and the option file that points the
+// camera at the drawing, both in the import's private folder, loaded and removed again.
+#pragma once
+
+// 1 when the scene was converted and loaded, else 0.
+int dxf_convert_file();

@@ -1,0 +1,153 @@
+#include "scene/dxf_insert.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/dxf_dialog.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/read_failure.h"
+#include "scene/dxf_entities.h"
+#include "scene/dxf_geometry.h"
+#include "scene/dxf_reader.h"
+#include "ui/platform/window.h"
+
+int dxf_insert_depth = 0;
+
+namespace {
+
+constexpr int alert_block_inserts_itself = 81;
+
+// The blocks being expanded, outermost first: a block met again on this path would never end.
+constexpr int depth_limit = 101;
+const dxf_block* expansion_path[depth_limit + 1];
+
+bool same_name(const char* a, const char* b) {
+    // ASCII letters only, so that the match does not depend on the locale.
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+// Everything an expansion changes, put back however it ends.
+struct expansion {
+    mat4 saved = dxf_block_matrix;
+    dxf_entity* work = nullptr;
+    expansion() { ++dxf_insert_depth; }
+    ~expansion() {
+        if (work) {
+            dxf_entity_free_arrays(work);
+            dxf_entity_give(work);
+        }
+        dxf_block_matrix = saved;
+        --dxf_insert_depth;
+    }
+};
+
+void multiply(const mat4& m) { mat4_multiply(dxf_block_matrix, m, dxf_block_matrix); }
+
+} // namespace
+
+int dxf_expand_insert(dxf_entity* e, double elevation, vec3 extrusion) {
+    (void)extrusion; // the record's own, normalised in place
+    if (dxf_insert_depth >= depth_limit) {
+        for (int i = 0; i < 3; ++i) win_beep();
+        return 0;
+    }
+    const dxf_block* block = nullptr;
+    for (const dxf_block* b = dxf_blocks; b && !block; b = b->next)
+        if (same_name(b->name, e->name)) block = b;
+    if (!block) {
+        if (std::strcmp(e->name, "VIEWPORT") == 0) return 0;
+        dxf_report_error(4004);
+        return -1;
+    }
+    for (int i = 0; i < dxf_insert_depth; ++i)
+        if (expansion_path[i] == block) {
+            err_format(alert_block_inserts_itself, block->name);
+            read_fail(alert_block_inserts_itself);
+        }
+    expansion x;
+    expansion_path[dxf_insert_depth - 1] = block;
+    x.work = dxf_entity_take();
+
+    if (elevation != 0 && dxf_flatland != 0) dxf_block_matrix.e[11] += elevation;
+    const vec3 n0 = e->extrusion;
+    if (n0.x != 0 || n0.y != 0 || n0.z != 0) {
+        vec3 ax, ay;
+        dxf_arbitrary_axis(e->extrusion, ax, ay);
+        const vec3& n = e->extrusion;
+        multiply(mat4{{ax.x, ay.x, n.x, 0, ax.y, ay.y, n.y, 0, ax.z, ay.z, n.z, 0, 0, 0, 0, 1}});
+    }
+    const vec3 at = e->points[0];
+    multiply(mat4{{1, 0, 0, at.x, 0, 1, 0, at.y, 0, 0, 1, at.z, 0, 0, 0, 1}});
+    const double a = e->angle_start / 180 * M_PI, c = std::cos(a), s = std::sin(a);
+    multiply(mat4{{c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}});
+    multiply(mat4{{e->scale_x, 0, 0, 0, 0, e->size_42, 0, 0, 0, 0, e->size_43, 0, 0, 0, 0, 1}});
+    const vec3 b = block->base;
+    multiply(mat4{{1, 0, 0, -b.x, 0, 1, 0, -b.y, 0, 0, 1, -b.z, 0, 0, 0, 1}});
+
+    const int32_t insert_layer = e->layer;
+    int result = 0;
+    for (const dxf_stored_entity* st = block->entities; st; st = st->next) {
+        dxf_entity* w = x.work;
+        dxf_entity_alloc_arrays(w, st->point_index > 4 ? st->point_index : 4, st->face_index);
+        dxf_load_stored_entity(w, st);
+        // The layer rule works on this copy only: the block itself stays as it was defined.
+        if (dxf_insert_layer == 1 && st->kind != kw_insert && insert_layer != 0)
+            w->layer = insert_layer;
+        else if (insert_layer == -1)
+            w->layer = -1;
+        result = dxf_convert_entity(w, w->elevation, w->extrusion);
+        dxf_entity_free_arrays(w);
+    }
+    return result;
+}
+
+int dxf_load_stored_entity(dxf_entity* work, const dxf_stored_entity* s) {
+    work->layer = s->layer;
+    work->count71 = s->count71;
+    work->count72 = s->count72;
+    work->angle_start = s->angle_start;
+    work->angle_end = s->angle_end;
+    work->scale_x = s->scale_x;
+    work->size_42 = s->size_42;
+    work->size_43 = s->size_43;
+    work->radius = s->radius;
+    work->elevation = s->elevation;
+    work->extrusion = s->extrusion;
+    work->thickness = s->thickness;
+    work->width_start = s->width_start;
+    work->width_end = s->width_end;
+    work->flags = s->flags;
+    if (s->kind == kw_insert) std::memcpy(work->name, s->name, sizeof work->name);
+    if (s->point_index >= 0) {
+        dxf_entity_grow(work, s->point_index, -1);
+        std::memcpy(static_cast<void*>(work->points), s->points, (static_cast<size_t>(s->point_index) + 1) * sizeof(vec3));
+    }
+    work->face_index = s->face_index;
+    if (s->face_index >= 0) {
+        dxf_entity_grow(work, -1, s->face_index);
+        std::memcpy(static_cast<void*>(work->faces), s->faces, (static_cast<size_t>(s->face_index) + 1) * sizeof(dxf_face));
+    }
+    work->point_index = s->point_index;
+    work->kind = s->kind;
+    if (s->kind == kw_circle || s->kind == kw_arc) {
+        dxf_entity_grow(work, 32, -1);
+        dxf_circle_points(work);
+    }
+    return 1;
+}
+
+void dxf_free_blocks(dxf_stored_entity* list) {
+    for (dxf_stored_entity* s = list; s; s = s->next) {
+        mem_free(s->points);
+        mem_free(s->faces);
+        s->points = nullptr;
+        s->faces = nullptr;
+    }
+}

@@ -1,0 +1,15 @@
+// DXF block insertion: an INSERT places a copy of a block, turned, scaled and in its own entity
+// coordinate system.
+#pragma once
+
+#include "core/matrix.h"
+
+struct dxf_entity;
+struct dxf_stored_entity;
+
+extern int dxf_insert_depth; // INSERT expansions in progress
+
+int dxf_expand_insert(dxf_entity* e, double elevation, vec3 extrusion);
+int dxf_load_stored_entity(dxf_entity* work, const dxf_stored_entity* stored);
+// Frees the point and face copies of every stored entity of one block's list.
+void dxf_free_blocks(dxf_stored_entity* list);

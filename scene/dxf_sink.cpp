@@ -1,0 +1,129 @@
+#include "scene/dxf_sink.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "core/file_io.h"
+#include "core/messages.h"
+#include "core/read_failure.h"
+#include "core/strings.h"
+#include "core/text_scanner.h"
+#include "scene/dxf_reader.h"
+#include "scene/import.h"
+#include "scene/dxf_entities.h"
+
+char (*dxf_layer_names)[32] = nullptr;
+int32_t dxf_sink_layer_total = 0;
+int32_t dxf_current_layer = -1;
+int32_t dxf_polygon_total = 0;
+
+double dxf_unit_factor = 1.0;
+fio_stream* dxf_poly_file = nullptr;
+
+namespace {
+
+std::string poly_line;
+int32_t layer_capacity = 0;
+// Name (as stored) to the lowest layer of that name: the table's own lookup, without its linear walk.
+std::unordered_map<std::string, int32_t> layer_index;
+
+std::string stored_form(const char* name) {
+    char cut[dxf_layer_name_size];
+    text_copy(cut, name, sizeof cut);
+    return cut;
+}
+
+void index_name(int32_t i) {
+    auto [it, fresh] = layer_index.emplace(dxf_layer_names[i], i);
+    if (!fresh && it->second > i) it->second = i;
+}
+
+void unindex_name(int32_t i) {
+    auto it = layer_index.find(dxf_layer_names[i]);
+    if (it == layer_index.end() || it->second != i) return;
+    layer_index.erase(it);
+    for (int32_t j = i + 1; j < dxf_sink_layer_total; ++j)
+        if (std::strcmp(dxf_layer_names[j], dxf_layer_names[i]) == 0) {
+            layer_index.emplace(dxf_layer_names[j], j);
+            break;
+        }
+}
+
+} // namespace
+
+void dxf_sink_reset() {
+    dxf_sink_layer_total = 0;
+    dxf_current_layer = -1;
+    dxf_polygon_total = 0;
+    layer_index.clear();
+}
+
+int32_t dxf_sink_add_layer() {
+    if (dxf_sink_layer_total == layer_capacity) {
+        int32_t n = layer_capacity < 64 ? 64 : layer_capacity * 2;
+        dxf_layer_names = static_cast<char (*)[32]>(dxf_heap_resize(dxf_layer_names, static_cast<size_t>(n) * 32));
+        layer_capacity = n;
+    }
+    int32_t i = dxf_sink_layer_total++;
+    if (i == 0)
+        std::snprintf(dxf_layer_names[i], 32, "0");
+    else
+        std::snprintf(dxf_layer_names[i], 32, " Layer %d", i + 1);
+    index_name(i);
+    if (dxf_current_layer == -1) dxf_current_layer = i;
+    return i;
+}
+
+int64_t dxf_sink_layer_bytes() { return int64_t{dxf_sink_layer_total} * 32; }
+
+int32_t dxf_sink_find_layer(const char* name) {
+    auto it = layer_index.find(stored_form(name));
+    return it == layer_index.end() ? -1 : it->second;
+}
+
+void dxf_sink_name_layer(int32_t i, const char* name) {
+    if (i < 0 || i >= dxf_sink_layer_total) return;
+    unindex_name(i);
+    text_copy(dxf_layer_names[i], name, dxf_layer_name_size);
+    index_name(i);
+}
+
+void dxf_sink_set_layer(int32_t layer, int32_t* var) {
+    if (var) *var = layer;
+}
+
+void dxf_sink_begin_polygon(int32_t layer, int32_t last) {
+    if (layer == -1) layer = dxf_current_layer == -1 ? 0 : dxf_current_layer;
+    char head[48];
+    std::snprintf(head, sizeof head, "o\t%d\t%d\t", layer, last + 1);
+    poly_line.assign(head);
+    dxf_polygon_total += 1;
+}
+
+void dxf_sink_vertex(const vec3& point) {
+    vec3 p;
+    mat4_transform_point(p, dxf_block_matrix, point);
+    if (dxf_unit_factor != 1) {
+        p.x *= dxf_unit_factor;
+        p.y *= dxf_unit_factor;
+        p.z *= dxf_unit_factor;
+    }
+    int32_t n = -1;
+    if (!import_merge_vertex(p.x, p.y, p.z, &n)) {
+        // Transformed or scaled out of the range of a number.
+        dxf_malformed();
+    }
+    char num[16];
+    std::snprintf(num, sizeof num, "%d ", n);
+    poly_line += num;
+}
+
+void dxf_sink_end_polygon() {
+    poly_line += '\n';
+    if (dxf_poly_file && !dxf_poly_file->write(poly_line.data(), poly_line.size())) {
+        err_format(2);
+        read_fail(2);
+    }
+}

@@ -1,0 +1,170 @@
+#include "scene/dxf_convert.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/dxf_dialog.h"
+#include "core/folders.h"
+#include "core/messages.h"
+#include "core/paged_array.h"
+#include "core/strings.h"
+#include "core/units.h"
+#include "dxf_fixture.h"
+#include "scene/command_file.h"
+#include "scene/db_reader.h"
+#include "scene/db_writer.h"
+#include "scene/import.h"
+#include "scene/scene_model.h"
+#include "scene/tree_lines.h"
+
+namespace {
+
+std::vector<int> g_alerts;
+void record_alert(int n, std::span<const msg_arg>) { g_alerts.push_back(n); }
+
+// A scene model to load into, and a drawing "house.dxf" beside the user's own "house.db" and "house.opt".
+class dxf_convert_test : public quilvar_test {
+protected:
+    void SetUp() override {
+        quilvar_test::SetUp();
+        write_file("quilva0.mes", ::read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mes"));
+        msg_load(0);
+        vm_init([](int) {});
+        swap = vm_swap_open();
+        scene_vertex_array = vm_create(100, sizeof(scene_vertex), swap);
+        scene_face_array = vm_create(100, sizeof(scene_face), swap);
+        vertex_block_array = vm_create(10, sizeof(vertex_facet_block), swap);
+        material_count = 0;
+        material_face_counts.fill(0);
+        scene_file_count = 0;
+        scene_face_count = -1;
+        light_count = 0;
+        db_angle_table_init();
+        folder_document.path = folder();
+        folder_document.number = -1;
+        folder_document.flag = true;
+        write_file("house.db", users_db);
+        write_file("house.opt", users_opt);
+        units_current = 1;
+        dxf_scale = 1;
+        g_alerts.clear();
+        err_observe_format(record_alert);
+    }
+    void TearDown() override {
+        err_observe_format(nullptr);
+        for (int32_t i = 0; i < material_count; ++i) tree_free(material_table[i].tree);
+        material_count = 0;
+        db_map_queue_clear();
+        db_angle_table_free();
+        run_to_end([] { vm_shutdown(); });
+        quilvar_test::TearDown();
+    }
+
+    int convert(const std::string& name) {
+        import_type = import_type_dxf;
+        text_copy(import_source_path.data(), name.c_str(), 256);
+        import_file_size = static_cast<int64_t>(::read_file(name).size());
+        return dxf_convert_file();
+    }
+
+    // The triangles of each object: their total area, and their normals.
+    struct object_faces {
+        double area = 0;
+        std::vector<vec3> normals;
+    };
+    std::vector<object_faces> faces_by_object() const {
+        std::vector<object_faces> out(static_cast<size_t>(material_count));
+        for (int32_t f = 0; f < scene_face_count; ++f) {
+            const scene_face& t = *vm_elem<scene_face>(scene_face_array, f);
+            vec3 p[3];
+            for (int k = 0; k < 3; ++k) p[k] = vm_elem<scene_vertex>(scene_vertex_array, t.v[k])->pos;
+            const vec3 a{p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
+            const vec3 b{p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
+            vec3 n;
+            vec3_cross(a, b, n);
+            const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+            out[t.material].area += len / 2;
+            out[t.material].normals.push_back(vec3{n.x / len, n.y / len, n.z / len});
+        }
+        return out;
+    }
+
+    swap_file* swap = nullptr;
+    const std::string users_db = "my own database, saved as house\n";
+    const std::string users_opt = "-dbfile \"house.db\"\n";
+};
+
+const char* const house_script = R"(
+doc = ezdxf.new('R12')
+doc.layers.new('FLOOR')
+doc.layers.new('BOX')
+doc.layers.new('HIDDEN', dxfattribs={'flags': 1})
+msp = doc.modelspace()
+msp.add_3dface([(0, 0, 0), (4, 0, 0), (4, 3, 0), (0, 3, 0)], dxfattribs={'layer': 'FLOOR'})
+msp.add_solid([(0, 0), (1, 0), (0, 1), (1, 1)], dxfattribs={'layer': 'BOX', 'thickness': 2})
+msp.add_circle((0, 0), 1, dxfattribs={'layer': 'HIDDEN'})
+blk = doc.blocks.new('TILE')
+blk.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)], dxfattribs={'layer': 'FLOOR'})
+outer = doc.blocks.new('TILES')
+outer.add_blockref('TILE', (0, 0, 0), dxfattribs={'layer': 'FLOOR'})
+outer.add_blockref('TILE', (2, 0, 0), dxfattribs={'layer': 'FLOOR', 'xscale': 2})
+msp.add_blockref('TILES', (10, 0, 1), dxfattribs={'layer': 'FLOOR', 'rotation': 90})
+doc.saveas(sys.argv[1])
+)";
+
+} // namespace
+
+TEST_F(dxf_convert_test, ezdxf_drawing_converts_and_loads_beside_the_users_files) {
+    SKIP_WITHOUT_EZDXF();
+    ASSERT_TRUE(write_with_ezdxf(house_script, "house.dxf"));
+    ASSERT_EQ(convert("house.dxf"), 1);
+    EXPECT_TRUE(g_alerts.empty());
+    EXPECT_EQ(::read_file("house.db"), users_db);
+    EXPECT_EQ(::read_file("house.opt"), users_opt);
+    EXPECT_FALSE(exists("dxferror"));
+    ASSERT_EQ(scene_file_count, 1);
+    EXPECT_EQ(scene_file_table[0].kind & import_flag_dxf, import_flag_dxf);
+
+    // Layers 0, Defpoints, FLOOR, BOX: the frozen one is no object.
+    ASSERT_EQ(material_count, 4);
+    const auto objects = faces_by_object();
+    // The floor (12) and three tiles inserted through nested blocks (1 + 2, turned, raised).
+    EXPECT_NEAR(objects[2].area, 12 + 3, 1e-4);
+    for (const vec3& n : objects[2].normals) {
+        EXPECT_NEAR(std::fabs(n.y), 1, 1e-6) << "flat in the drawing's plane, the scene's second axis up";
+        EXPECT_NEAR(n.y, objects[2].normals[0].y, 1e-6) << "all facing one way";
+    }
+    // The box of the thick solid: six sides of area 1, 2, 2, 2, 2, 1 enclosing it.
+    EXPECT_NEAR(objects[3].area, 10, 1e-4);
+    EXPECT_EQ(objects[3].normals.size(), 12u);
+    vec3 sum{0, 0, 0};
+    for (const vec3& n : objects[3].normals) sum.x += n.x, sum.y += n.y, sum.z += n.z;
+    EXPECT_NEAR(sum.x, 0, 1e-6);
+    EXPECT_NEAR(sum.z, 0, 1e-6);
+}
+
+TEST_F(dxf_convert_test, unit_factor_axes_and_failures) {
+    // Unit 0 with scale 1: factor 100, the drawing's z becomes the scene's second axis.
+    units_current = 0;
+    write_file("p.dxf", "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\n0\n10\n1\n20\n2\n30\n3\n11\n2\n21\n2\n31\n3\n"
+                        "12\n2\n22\n3\n32\n3\n13\n1\n23\n3\n33\n3\n0\nENDSEC\n0\nEOF\n");
+    ASSERT_EQ(convert("p.dxf"), 1);
+    const vec3 p = vm_elem<scene_vertex>(scene_vertex_array, 0)->pos;
+    EXPECT_NEAR(p.x, 100, 1e-4);
+    EXPECT_NEAR(p.y, 300, 1e-4);
+    EXPECT_NEAR(p.z, 200, 1e-4);
+    EXPECT_EQ(dxf_scale, 1) << "the option is not changed";
+
+    const int files = scene_file_count;
+    write_file("b.dxf", "AutoCAD Binary DXF\r\n\x1a");
+    EXPECT_EQ(convert("b.dxf"), 0);
+    write_file("t.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n");
+    EXPECT_EQ(convert("t.dxf"), 0);
+    write_file("s.dxf", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nX\n0\nINSERT\n2\nX\n0\nENDBLK\n0\nENDSEC\n"
+                        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nX\n0\nENDSEC\n0\nEOF\n");
+    EXPECT_EQ(convert("s.dxf"), 0);
+    EXPECT_EQ(g_alerts, (std::vector<int>{77, 5, 81}));
+    EXPECT_EQ(scene_file_count, files) << "nothing was loaded";
+    EXPECT_EQ(::read_file("house.db"), users_db);
+}

@@ -1,0 +1,148 @@
+// Reading DXF texts in tests: the records the reader hands over, the alerts it gives, and DXF files
+// written at test time by ezdxf.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/messages.h"
+#include "core/paged_array.h"
+#include "core/text_scanner.h"
+#include "quilvar_test.h"
+#include "scene/dxf_entities.h"
+#include "scene/import.h"
+#include "scene/dxf_reader.h"
+#include "scene/dxf_sink.h"
+
+extern char** environ;
+
+struct dxf_record {
+    int kind;
+    std::string name;
+    int layer;
+    int count71, count72;
+    double angle_start, angle_end, scale_x, size_42, size_43, radius, thickness, width_start, width_end;
+    vec3 extrusion;
+    int flags;
+    std::vector<vec3> points;
+    std::vector<dxf_face> faces;
+};
+
+struct dxf_block_copy {
+    std::string name;
+    vec3 base;
+    std::vector<int> kinds; // file order
+};
+
+inline std::vector<dxf_record> g_dxf_records;
+inline std::vector<dxf_block_copy> g_dxf_blocks;
+inline std::vector<int> g_dxf_alerts;
+
+inline void dxf_record_entity(const dxf_entity& e) {
+    if (g_dxf_records.empty()) {
+        for (const dxf_block* b = dxf_blocks; b; b = b->next) {
+            dxf_block_copy c{b->name, b->base, {}};
+            for (const dxf_stored_entity* s = b->entities; s; s = s->next) c.kinds.insert(c.kinds.begin(), s->kind);
+            g_dxf_blocks.insert(g_dxf_blocks.begin(), c);
+        }
+    }
+    if (e.kind < 0 || e.kind == kw_endsec) return;
+    dxf_record r{e.kind, e.name, e.layer, e.count71, e.count72, e.angle_start, e.angle_end, e.scale_x,
+                 e.size_42, e.size_43, e.radius, e.thickness, e.width_start, e.width_end, e.extrusion, e.flags,
+                 {}, {}};
+    for (int i = 0; i <= e.point_index; ++i) r.points.push_back(e.points[i]);
+    if (e.kind == kw_polyline && (e.flags & 64))
+        for (int i = 0; i <= e.face_index; ++i) r.faces.push_back(e.faces[i]);
+    g_dxf_records.push_back(r);
+}
+
+inline void dxf_record_alert(int n, std::span<const msg_arg>) { g_dxf_alerts.push_back(n); }
+
+class dxf_test : public quilvar_test {
+protected:
+    void SetUp() override {
+        quilvar_test::SetUp();
+        g_dxf_records.clear();
+        g_dxf_blocks.clear();
+        g_dxf_alerts.clear();
+        dxf_observe_entities(dxf_record_entity);
+        err_observe_format(dxf_record_alert);
+        dxf_log_folder.clear();
+        vm_init([](int) {});
+        ASSERT_EQ(import_merge_begin(), 1);
+    }
+    void TearDown() override {
+        import_merge_end();
+        dxf_observe_entities(nullptr);
+        err_observe_format(nullptr);
+        quilvar_test::TearDown();
+    }
+
+    // Reads the file as the converter does: the scanner open on it, the end of input allowed.
+    int read_path(const std::string& name) {
+        import_file_size = static_cast<int64_t>(::read_file(name).size());
+        dxf_sink_reset();
+        int result = -1;
+        bool ok = scan_guarded([&] {
+            if (!scan_open_file(name.c_str())) return;
+            scan_end_ok = 1;
+            result = dxf_read_file();
+        });
+        EXPECT_TRUE(ok);
+        return result;
+    }
+    int read_text(const std::string& text) {
+        write_file("t.dxf", text);
+        return read_path("t.dxf");
+    }
+
+    static std::vector<std::string> layer_names() {
+        std::vector<std::string> v;
+        for (int i = 0; i < dxf_sink_layer_total; ++i) v.push_back(dxf_layer_names[i]);
+        return v;
+    }
+};
+
+inline int run_program(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A Python that has ezdxf, or "" when there is none.
+inline std::string ezdxf_python() {
+    static const std::string found = [] {
+        for (const char* p : {"/usr/bin/python3", "python3"})
+            if (run_program({p, "-c", "import ezdxf"}) == 0) return std::string(p);
+        return std::string();
+    }();
+    return found;
+}
+
+// Runs an ezdxf script that writes the file named by its first argument.
+inline bool write_with_ezdxf(const std::string& script, const std::string& out) {
+    write_file("gen.py", "import sys, ezdxf\n" + script);
+    return run_program({ezdxf_python(), "gen.py", out}) == 0;
+}
+
+#define SKIP_WITHOUT_EZDXF()                                                  \
+    do {                                                                      \
+        if (ezdxf_python().empty()) GTEST_SKIP() << "python3 with ezdxf is not available"; \
+    } while (0)

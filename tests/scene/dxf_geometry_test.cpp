@@ -1,0 +1,208 @@
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/dxf_dialog.h"
+#include "core/file_io.h"
+#include "dxf_fixture.h"
+#include "scene/dxf_insert.h"
+#include "scene/import.h"
+
+namespace {
+
+struct polygon {
+    int layer;
+    std::vector<vec3> p;
+};
+
+// The entities of a DXF text converted, as the polygons the sink wrote.
+class dxf_geometry_test : public dxf_test {
+protected:
+    void TearDown() override {
+        dxf_insert_layer = 0;
+        dxf_open_polylines = 0;
+        dxf_test::TearDown();
+    }
+
+    std::vector<polygon> convert(const std::string& text, int expect_result = 1) {
+        fio_stream ply;
+        EXPECT_TRUE(ply.open("ply.txt", fio_update_truncate));
+        dxf_poly_file = &ply;
+        dxf_unit_factor = 1;
+        EXPECT_EQ(read_text(text), expect_result);
+        dxf_poly_file = nullptr;
+        EXPECT_TRUE(ply.close());
+        std::vector<polygon> out;
+        std::istringstream in(::read_file("ply.txt"));
+        std::string o;
+        int layer = 0, count = 0;
+        while (in >> o >> layer >> count) {
+            polygon g{layer, {}};
+            for (int i = 0; i < count; ++i) {
+                int32_t v;
+                in >> v;
+                const import_vertex& iv = import_vertex_at(v);
+                g.p.push_back(vec3{iv.x, iv.y, iv.z});
+            }
+            out.push_back(g);
+        }
+        return out;
+    }
+};
+
+std::string entities(const std::string& body) { return "0\nSECTION\n2\nENTITIES\n" + body + "0\nENDSEC\n0\nEOF\n"; }
+std::string with_blocks(const std::string& blocks, const std::string& body) {
+    return "0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n" + entities(body);
+}
+
+void expect_points(const polygon& g, const std::vector<vec3>& want) {
+    ASSERT_EQ(g.p.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NEAR(g.p[i].x, want[i].x, 1e-9) << "point " << i;
+        EXPECT_NEAR(g.p[i].y, want[i].y, 1e-9) << "point " << i;
+        EXPECT_NEAR(g.p[i].z, want[i].z, 1e-9) << "point " << i;
+    }
+}
+
+// Newell's normal scaled by the area of a planar polygon.
+vec3 area_normal(const polygon& g) {
+    vec3 n{0, 0, 0};
+    for (size_t i = 0; i < g.p.size(); ++i) {
+        const vec3 &a = g.p[i], &b = g.p[(i + 1) % g.p.size()];
+        n.x += (a.y - b.y) * (a.z + b.z) / 2;
+        n.y += (a.z - b.z) * (a.x + b.x) / 2;
+        n.z += (a.x - b.x) * (a.y + b.y) / 2;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(dxf_geometry_test, lines_circles_and_arcs) {
+    auto g = convert(entities("0\nLINE\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n39\n2\n"
+                              "0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n210\n0\n220\n0\n230\n-1\n"
+                              "0\nCIRCLE\n10\n0\n20\n0\n30\n5\n40\n1\n"
+                              "0\nCIRCLE\n10\n0\n20\n0\n30\n5\n40\n1\n210\n0\n220\n0\n230\n-1\n"
+                              "0\nARC\n10\n0\n20\n0\n40\n1\n50\n90\n51\n0\n"));
+    ASSERT_EQ(g.size(), 5u);
+    expect_points(g[0], {{0, 0, 0}, {1, 0, 0}, {1, 0, 2}, {0, 0, 2}});
+    expect_points(g[1], {{0, 0, 0}, {1, 1, 0}}); // without thickness the extrusion is ignored
+    EXPECT_GE(g[2].p.size(), 32u);
+    EXPECT_LE(g[2].p.size(), 33u);
+    EXPECT_NEAR(g[2].p[0].x, 1, 1e-12);
+    for (const vec3& p : g[2].p) EXPECT_NEAR(p.z, 5, 1e-12);
+    // Extrusion (0, 0, -1): the plane seen from below, mirrored in x.
+    EXPECT_NEAR(g[3].p[0].x, -1, 1e-6);
+    EXPECT_NEAR(g[3].p[8].y, 1, 1e-6);
+    for (const vec3& p : g[3].p) EXPECT_NEAR(p.z, -5, 1e-6);
+    // The arc from 90 to 0 degrees runs counter-clockwise to 360, in 17 points.
+    ASSERT_EQ(g[4].p.size(), 17u);
+    EXPECT_NEAR(g[4].p[0].y, 1, 1e-12);
+    EXPECT_NEAR(g[4].p[16].x, 1, 1e-12);
+    EXPECT_NEAR(g[4].p[8].x, -std::sqrt(0.5), 1e-12);
+}
+
+TEST_F(dxf_geometry_test, thick_outlines_are_closed_on_every_side) {
+    // A unit square solid 1 high: bottom, top and four walls, which together enclose its volume.
+    auto g = convert(entities("0\nSOLID\n10\n0\n20\n0\n11\n1\n21\n0\n12\n0\n22\n1\n13\n1\n23\n1\n39\n1\n"));
+    ASSERT_EQ(g.size(), 6u);
+    expect_points(g[0], {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    vec3 sum{0, 0, 0};
+    double area = 0;
+    for (const polygon& q : g) {
+        vec3 n = area_normal(q);
+        sum.x += n.x, sum.y += n.y, sum.z += n.z;
+        area += std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    }
+    EXPECT_NEAR(area, 6, 1e-9);
+    EXPECT_NEAR(sum.x, 0, 1e-9) << "a closed surface";
+    EXPECT_NEAR(sum.y, 0, 1e-9);
+    EXPECT_NEAR(sum.z, 0, 1e-9);
+}
+
+TEST_F(dxf_geometry_test, polylines_plain_wide_tapered_and_open) {
+    const std::string square = "10\n0\n20\n0\n0\nVERTEX\n10\n2\n20\n0\n0\nVERTEX\n10\n2\n20\n2\n0\nVERTEX\n10\n0\n20\n2\n0\nSEQEND\n";
+    auto g = convert(entities("0\nPOLYLINE\n66\n1\n70\n1\n40\n0.2\n41\n0.2\n0\nVERTEX\n" + square +
+                              "0\nPOLYLINE\n66\n1\n70\n1\n40\n1\n41\n2\n0\nVERTEX\n" + square +
+                              "0\nPOLYLINE\n66\n1\n70\n0\n0\nVERTEX\n" + square));
+    ASSERT_EQ(g.size(), 2u) << "the open polyline is left out";
+    EXPECT_EQ(g[0].p.size(), 10u) << "a band of 2n + 2 points";
+    EXPECT_EQ(g[1].p.size(), 4u) << "a tapered outline without its width";
+    EXPECT_EQ(dxf_error_code, 4012);
+
+    dxf_open_polylines = 1;
+    g = convert(entities("0\nPOLYLINE\n66\n1\n70\n0\n0\nVERTEX\n" + square));
+    ASSERT_EQ(g.size(), 1u);
+    expect_points(g[0], {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}});
+}
+
+TEST_F(dxf_geometry_test, meshes_and_polyfaces) {
+    std::string mesh = "0\nPOLYLINE\n66\n1\n70\n%F\n71\n3\n72\n4\n";
+    std::string vertices;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            vertices += "0\nVERTEX\n10\n" + std::to_string(i) + "\n20\n" + std::to_string(j) + "\n30\n0\n70\n64\n";
+    vertices += "0\nSEQEND\n";
+    auto with_flags = [&](int f) { return mesh.replace(mesh.find("%F"), 2, std::to_string(f)) + vertices; };
+    mesh = "0\nPOLYLINE\n66\n1\n70\n%F\n71\n3\n72\n4\n";
+    EXPECT_EQ(convert(entities(with_flags(16))).size(), 6u);
+    mesh = "0\nPOLYLINE\n66\n1\n70\n%F\n71\n3\n72\n4\n";
+    EXPECT_EQ(convert(entities(with_flags(17))).size(), 9u) << "closed in M";
+    // Counts that promise more points than the mesh has.
+    mesh = "0\nPOLYLINE\n66\n1\n70\n%F\n71\n300\n72\n400\n";
+    EXPECT_EQ(convert(entities(with_flags(16))).size(), 0u);
+    EXPECT_EQ(dxf_error_code, 4009);
+
+    // A polyface whose second face names a vertex it does not have: the first face alone.
+    auto g = convert(entities("0\nPOLYLINE\n66\n1\n70\n64\n0\nVERTEX\n10\n0\n20\n0\n70\n192\n0\nVERTEX\n10\n1\n20\n0\n70\n192\n"
+                              "0\nVERTEX\n10\n1\n20\n1\n70\n192\n0\nVERTEX\n70\n128\n71\n1\n72\n2\n73\n-3\n"
+                              "0\nVERTEX\n70\n128\n71\n1\n72\n9\n73\n3\n0\nSEQEND\n"));
+    ASSERT_EQ(g.size(), 1u);
+    expect_points(g[0], {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+}
+
+TEST_F(dxf_geometry_test, inserts_place_nested_blocks_with_their_transforms) {
+    const std::string blocks = "0\nBLOCK\n2\nSEAT\n10\n1\n20\n0\n30\n0\n0\nLINE\n8\n0\n10\n1\n20\n0\n11\n2\n21\n0\n0\nENDBLK\n"
+                               "0\nBLOCK\n2\nROW\n10\n0\n20\n0\n30\n0\n0\nINSERT\n2\nSEAT\n10\n5\n20\n0\n0\nENDBLK\n";
+    auto g = convert(with_blocks(blocks, "0\nINSERT\n2\nseat\n10\n10\n20\n0\n30\n0\n41\n2\n42\n2\n43\n2\n50\n90\n"
+                                         "0\nINSERT\n2\nROW\n10\n0\n20\n10\n50\n90\n"));
+    ASSERT_EQ(g.size(), 2u);
+    expect_points(g[0], {{10, 0, 0}, {10, 2, 0}});
+    // SEAT at (5, 0) within ROW, ROW turned a quarter at (0, 10).
+    expect_points(g[1], {{0, 15, 0}, {0, 16, 0}});
+    EXPECT_EQ(dxf_block_matrix.e[3], 0) << "the transform is restored";
+    EXPECT_EQ(dxf_insert_depth, 0);
+}
+
+TEST_F(dxf_geometry_test, block_layers_follow_the_insert_without_changing_the_block) {
+    const std::string text = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\n0\n70\n0\n0\nLAYER\n2\nOFF\n70\n1\n"
+                             "0\nLAYER\n2\nDOORS\n70\n0\n0\nENDTAB\n0\nENDSEC\n" +
+                             with_blocks("0\nBLOCK\n2\nB\n10\n0\n20\n0\n0\n3DFACE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n12\n1\n22\n1\n"
+                                         "13\n0\n23\n1\n0\nENDBLK\n",
+                                         "0\nINSERT\n8\nOFF\n2\nB\n0\nINSERT\n8\nDOORS\n2\nB\n");
+    auto g = convert(text);
+    ASSERT_EQ(g.size(), 1u) << "the second INSERT, on a visible layer, still gives its face";
+    EXPECT_EQ(g[0].layer, 0);
+    dxf_insert_layer = 1;
+    g = convert(text);
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0].layer, 1) << "the entity takes the layer of the INSERT";
+}
+
+TEST_F(dxf_geometry_test, undefined_and_self_inserting_blocks) {
+    auto g = convert(entities("0\nINSERT\n2\nVIEWPORT\n0\nINSERT\n2\nNOWHERE\n0\n3DFACE\n10\n0\n20\n0\n11\n1\n21\n0\n12\n1\n22\n1\n"));
+    EXPECT_EQ(g.size(), 1u) << "reading goes on after an undefined block";
+    EXPECT_EQ(g_dxf_alerts, (std::vector<int>{79}));
+    EXPECT_EQ(::read_file(dxf_log_path), "line 15\nline 15\nDXF Error 4009\n");
+
+    for (const std::string blocks :
+         {std::string("0\nBLOCK\n2\nSELF\n0\nINSERT\n2\nSELF\n0\nENDBLK\n"),
+          std::string("0\nBLOCK\n2\nA\n0\nINSERT\n2\nB\n0\nINSERT\n2\nB\n0\nENDBLK\n0\nBLOCK\n2\nB\n0\nINSERT\n2\nA\n0\nENDBLK\n")}) {
+        g_dxf_alerts.clear();
+        convert(with_blocks(blocks, "0\nINSERT\n2\n" + blocks.substr(blocks.find("2\n") + 2, blocks.find('\n', blocks.find("2\n") + 2) - blocks.find("2\n") - 2) + "\n"), 0);
+        EXPECT_EQ(g_dxf_alerts, (std::vector<int>{81}));
+        EXPECT_EQ(dxf_insert_depth, 0);
+        EXPECT_EQ(dxf_cur_entity, nullptr);
+    }
+}
