@@ -161,10 +161,14 @@ TEST_F(dxf_convert_test, unit_factor_axes_and_failures) {
     EXPECT_EQ(convert("b.dxf"), 0);
     write_file("t.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n");
     EXPECT_EQ(convert("t.dxf"), 0);
-    write_file("s.dxf", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nX\n0\nINSERT\n2\nX\n0\nENDBLK\n0\nENDSEC\n"
-                        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nX\n0\nENDSEC\n0\nEOF\n");
-    EXPECT_EQ(convert("s.dxf"), 0);
-    EXPECT_EQ(g_alerts, (std::vector<int>{77, 5, 81}));
+    EXPECT_EQ(g_alerts, (std::vector<int>{77, 5}));
     EXPECT_EQ(scene_file_count, files) << "nothing was loaded";
+    // A block that inserts itself is cut at the depth limit; the import goes on.
+    write_file("s.dxf", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nX\n0\nINSERT\n2\nX\n0\n3DFACE\n8\n0\n10\n0\n20\n0\n"
+                        "11\n1\n21\n0\n12\n1\n22\n1\n0\nENDBLK\n0\nENDSEC\n"
+                        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nX\n0\nENDSEC\n0\nEOF\n");
+    EXPECT_EQ(convert("s.dxf"), 1);
+    EXPECT_EQ(g_alerts, (std::vector<int>{77, 5}));
+    EXPECT_EQ(scene_file_count, files + 1);
     EXPECT_EQ(::read_file("house.db"), users_db);
 }

@@ -8,6 +8,8 @@
 #include "dxf_fixture.h"
 #include "scene/dxf_insert.h"
 #include "scene/import.h"
+#include "ui/platform/backend.h"
+#include "ui/platform/platform.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ protected:
     void TearDown() override {
         dxf_insert_layer = 0;
         dxf_open_polylines = 0;
+        dxf_insert_expansion_limit = int64_t{1} << 20;
         dxf_test::TearDown();
     }
 
@@ -196,13 +199,46 @@ TEST_F(dxf_geometry_test, undefined_and_self_inserting_blocks) {
     EXPECT_EQ(g_dxf_alerts, (std::vector<int>{79}));
     EXPECT_EQ(::read_file(dxf_log_path), "line 15\nline 15\nDXF Error 4009\n");
 
-    for (const std::string blocks :
-         {std::string("0\nBLOCK\n2\nSELF\n0\nINSERT\n2\nSELF\n0\nENDBLK\n"),
-          std::string("0\nBLOCK\n2\nA\n0\nINSERT\n2\nB\n0\nINSERT\n2\nB\n0\nENDBLK\n0\nBLOCK\n2\nB\n0\nINSERT\n2\nA\n0\nENDBLK\n")}) {
+}
+
+// Blocks that never end, by depth or by fan-out, are cut with three beeps; what was made stays.
+TEST_F(dxf_geometry_test, runaway_block_expansions_are_cut_with_three_beeps) {
+    ASSERT_TRUE(plat_start({plat_backend_choice::headless, plat_font_choice::builtin, 64, 48}));
+    EXPECT_EQ(dxf_insert_expansion_limit, int64_t{1} << 20);
+    constexpr int64_t cap = 4096; // the same cut, sooner
+    dxf_insert_expansion_limit = cap;
+    const std::string face = "0\n3DFACE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n12\n1\n22\n1\n";
+    // A tree 30 levels deep, each block inserting the next twice: 2^30 expansions if uncut.
+    std::string fan;
+    for (int i = 0; i < 30; ++i)
+        fan += "0\nBLOCK\n2\nF" + std::to_string(i) + "\n0\nINSERT\n2\nF" + std::to_string(i + 1) +
+               "\n0\nINSERT\n2\nF" + std::to_string(i + 1) + "\n0\nENDBLK\n";
+    fan += "0\nBLOCK\n2\nF30\n0\nENDBLK\n";
+    const struct {
+        const char* what;
+        std::string blocks, body;
+        size_t faces;
+        int64_t expansions;
+    } cases[] = {
+        {"a block inserting itself", "0\nBLOCK\n2\nSELF\n" + face + "0\nINSERT\n2\nSELF\n0\nENDBLK\n",
+         "0\nINSERT\n2\nSELF\n" + face, 102, 101},
+        {"a block inserting itself twice", "0\nBLOCK\n2\nSELF\n0\nINSERT\n2\nSELF\n0\nINSERT\n2\nSELF\n0\nENDBLK\n",
+         "0\nINSERT\n2\nSELF\n0\nINSERT\n2\nSELF\n" + face, 1, cap},
+        {"an acyclic fan-out", fan, "0\nINSERT\n2\nF0\n" + face, 1, cap},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat_headless()->beeps.clear();
         g_dxf_alerts.clear();
-        convert(with_blocks(blocks, "0\nINSERT\n2\n" + blocks.substr(blocks.find("2\n") + 2, blocks.find('\n', blocks.find("2\n") + 2) - blocks.find("2\n") - 2) + "\n"), 0);
-        EXPECT_EQ(g_dxf_alerts, (std::vector<int>{81}));
+        auto g = convert(with_blocks(c.blocks, c.body));
+        EXPECT_EQ(g.size(), c.faces);
+        ASSERT_FALSE(g.empty());
+        EXPECT_EQ(g.back().p.size(), 3u) << "the entity after the cut INSERT is still read";
+        EXPECT_EQ(plat_headless()->beeps.size(), 3u);
+        EXPECT_TRUE(g_dxf_alerts.empty());
         EXPECT_EQ(dxf_insert_depth, 0);
-        EXPECT_EQ(dxf_cur_entity, nullptr);
+        EXPECT_EQ(dxf_insert_expansions, c.expansions);
+        EXPECT_EQ(dxf_block_matrix.e[3], 0);
     }
+    plat_stop();
 }
