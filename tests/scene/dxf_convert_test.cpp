@@ -95,29 +95,11 @@ protected:
     const std::string users_opt = "-dbfile \"house.db\"\n";
 };
 
-const char* const house_script = R"(
-doc = ezdxf.new('R12')
-doc.layers.new('FLOOR')
-doc.layers.new('BOX')
-doc.layers.new('HIDDEN', dxfattribs={'flags': 1})
-msp = doc.modelspace()
-msp.add_3dface([(0, 0, 0), (4, 0, 0), (4, 3, 0), (0, 3, 0)], dxfattribs={'layer': 'FLOOR'})
-msp.add_solid([(0, 0), (1, 0), (0, 1), (1, 1)], dxfattribs={'layer': 'BOX', 'thickness': 2})
-msp.add_circle((0, 0), 1, dxfattribs={'layer': 'HIDDEN'})
-blk = doc.blocks.new('TILE')
-blk.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)], dxfattribs={'layer': 'FLOOR'})
-outer = doc.blocks.new('TILES')
-outer.add_blockref('TILE', (0, 0, 0), dxfattribs={'layer': 'FLOOR'})
-outer.add_blockref('TILE', (2, 0, 0), dxfattribs={'layer': 'FLOOR', 'xscale': 2})
-msp.add_blockref('TILES', (10, 0, 1), dxfattribs={'layer': 'FLOOR', 'rotation': 90})
-doc.saveas(sys.argv[1])
-)";
 
 } // namespace
 
 TEST_F(dxf_convert_test, ezdxf_drawing_converts_and_loads_beside_the_users_files) {
-    SKIP_WITHOUT_EZDXF();
-    ASSERT_TRUE(write_with_ezdxf(house_script, "house.dxf"));
+    write_file("house.dxf", read_file(dxf_file("house.dxf")));
     ASSERT_EQ(convert("house.dxf"), 1);
     EXPECT_TRUE(g_alerts.empty());
     EXPECT_EQ(::read_file("house.db"), users_db);

@@ -7,42 +7,6 @@
 
 namespace {
 
-// One entity per kind the reader knows, with a block, layers frozen and named like keywords.
-const char* const every_kind_script = R"(
-doc = ezdxf.new('R12')
-doc.layers.new('WALLS')
-doc.layers.new('FROZEN', dxfattribs={'flags': 1})
-doc.layers.new('LINE')
-doc.layers.new('AME_FRZ')
-msp = doc.modelspace()
-msp.add_line((0, 0, 0), (1, 0, 0), dxfattribs={'layer': 'WALLS', 'thickness': 2})
-msp.add_point((5, 5))
-msp.add_circle((0, 0, 5), 1.5, dxfattribs={'extrusion': (0, 0, -1), 'layer': 'LINE'})
-msp.add_arc((1, 2, 0), 3, 90, 0)
-msp.add_solid([(0, 0), (1, 0), (0, 1), (1, 1)], dxfattribs={'thickness': 0.5})
-msp.add_trace([(0, 0), (1, 0), (0, 1), (1, 1)])
-msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 1), (0, 1, 1)])
-msp.add_text('hello', dxfattribs={'layer': 'NEW'})
-msp.add_polyline2d([(0, 0), (2, 0), (2, 2)], format='xy', close=True,
-    dxfattribs={'elevation': (0, 0, 3), 'default_start_width': 0.2, 'default_end_width': 0.2})
-msp.add_polyline2d([(0, 0, 0, 0, 1), (2, 0, 0, 0, 0)], format='xyseb')
-msp.add_polyline3d([(0, 0, 0), (1, 2, 3), (4, 5, 6)])
-mesh = msp.add_polymesh(size=(3, 4))
-for i in range(3):
-    for j in range(4):
-        mesh.set_mesh_vertex((i, j), (i, j, i * j))
-pf = msp.add_polyface()
-pf.append_face([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)])
-pf.append_face([(1, 0, 0), (2, 0, 0), (2, 1, 0)])
-blk = doc.blocks.new('CHAIR', base_point=(1, 0, 0))
-blk.add_line((1, 0, 0), (2, 0, 0))
-blk.add_circle((0, 0), 0.5)
-blk.add_attdef('TAG', (0, 0))
-msp.add_blockref('chair', (10, 0, 0),
-    dxfattribs={'rotation': 90, 'xscale': 2, 'yscale': 3, 'zscale': 4, 'layer': 'FROZEN'})
-msp.add_line((0, 0), (1, 1), dxfattribs={'layer': 'AME_FRZ'})
-doc.saveas(sys.argv[1])
-)";
 
 void expect_point(const vec3& p, double x, double y, double z) {
     EXPECT_NEAR(p.x, x, 1e-9);
@@ -60,9 +24,7 @@ std::string dxf(const std::string& entities) { return "0\nSECTION\n2\nENTITIES\n
 } // namespace
 
 TEST_F(dxf_test, ezdxf_file_of_every_kind_reads_into_its_records) {
-    SKIP_WITHOUT_EZDXF();
-    ASSERT_TRUE(write_with_ezdxf(every_kind_script, "every.dxf"));
-    ASSERT_EQ(read_path("every.dxf"), 1);
+    ASSERT_EQ(read_path(dxf_file("reader_records.dxf")), 1);
     EXPECT_TRUE(g_dxf_alerts.empty());
     EXPECT_EQ(layer_names(), (std::vector<std::string>{"0", "Defpoints", "WALLS", "LINE", "NEW"}));
     EXPECT_FALSE(exists(dxf_log_path)) << "a clean read leaves no log";
@@ -148,11 +110,9 @@ TEST_F(dxf_test, ezdxf_file_of_every_kind_reads_into_its_records) {
 }
 
 TEST_F(dxf_test, ezdxf_file_with_crlf_line_ends_reads_the_same) {
-    SKIP_WITHOUT_EZDXF();
-    ASSERT_TRUE(write_with_ezdxf(every_kind_script, "every.dxf"));
-    ASSERT_EQ(read_path("every.dxf"), 1);
+    ASSERT_EQ(read_path(dxf_file("reader_records.dxf")), 1);
     std::vector<dxf_record> lf = g_dxf_records;
-    std::string text = read_file("every.dxf"), crlf;
+    std::string text = read_file(dxf_file("reader_records.dxf")), crlf;
     for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     g_dxf_records.clear();
     ASSERT_EQ(read_text(crlf), 1);
