@@ -139,7 +139,9 @@ TEST_F(dxf_convert_test, unit_factor_axes_and_failures) {
     EXPECT_EQ(dxf_scale, 1) << "the option is not changed";
 
     const int files = scene_file_count;
-    write_file("b.dxf", "AutoCAD Binary DXF\r\n\x1a");
+    // The sentinel, then binary groups: code 0 as a byte, "SECTION", code 2, "HEADER", all NUL-ended.
+    const char binary[] = "AutoCAD Binary DXF\r\n\x1a\0\0SECTION\0\x02HEADER\0\x09$ACADVER\0\x01AC1009\0";
+    write_file("b.dxf", std::string(binary, sizeof binary - 1));
     EXPECT_EQ(convert("b.dxf"), 0);
     write_file("t.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n");
     EXPECT_EQ(convert("t.dxf"), 0);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -284,6 +285,32 @@ TEST_F(dxf_test, malformed_and_hostile_files_give_their_alert_and_stop) {
     };
     for (const hostile_case& c : cases) {
         SCOPED_TRACE(c.what);
+        g_dxf_alerts.clear();
+        EXPECT_EQ(read_text(c.text), 0);
+        EXPECT_EQ(g_dxf_alerts, (std::vector<int>{c.alert}));
+        EXPECT_EQ(dxf_cur_entity, nullptr) << "the reader's records are released";
+        EXPECT_EQ(dxf_polyface_mode, 0);
+    }
+}
+
+// An ezdxf drawing cut in the middle of each of its sections, after a code and after a value.
+TEST_F(dxf_test, a_drawing_truncated_in_any_section_gives_the_end_of_file_alert) {
+    const std::string whole = read_file(dxf_file("every_kind.dxf"));
+    std::vector<hostile_case> cases;
+    for (const char* section : {"HEADER", "TABLES", "BLOCKS", "ENTITIES"}) {
+        const size_t begin = whole.find(std::string("\nSECTION\n  2\n") + section + "\n");
+        ASSERT_NE(begin, std::string::npos) << section;
+        const size_t end = whole.find("\nENDSEC\n", begin);
+        size_t cut = whole.find('\n', begin + (end - begin) / 2) + 1;
+        // Line pairs start at even lines: cut once after a code and once after its value.
+        const long line = std::count(whole.begin(), whole.begin() + static_cast<long>(cut), '\n');
+        const size_t after_value = line % 2 == 0 ? cut : whole.find('\n', cut) + 1;
+        const size_t after_code = whole.find('\n', after_value) + 1;
+        cases.push_back({section, whole.substr(0, after_value), 5});
+        cases.push_back({section, whole.substr(0, after_code), 5});
+    }
+    for (const hostile_case& c : cases) {
+        SCOPED_TRACE(c.what + std::string(" cut at byte ") + std::to_string(c.text.size()));
         g_dxf_alerts.clear();
         EXPECT_EQ(read_text(c.text), 0);
         EXPECT_EQ(g_dxf_alerts, (std::vector<int>{c.alert}));
