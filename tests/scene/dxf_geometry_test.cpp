@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -241,4 +242,50 @@ TEST_F(dxf_geometry_test, runaway_block_expansions_are_cut_with_three_beeps) {
         EXPECT_EQ(dxf_block_matrix.e[3], 0);
     }
     plat_stop();
+}
+
+// Nested INSERTs turned, scaled, mirrored and on other extrusion directions, against the world
+// coordinates that ezdxf's own transforms give for the same committed drawing.
+TEST_F(dxf_geometry_test, nested_inserts_land_where_ezdxf_puts_them) {
+    SKIP_WITHOUT_EZDXF();
+    const std::string path = dxf_file("nested_inserts.dxf");
+    std::vector<std::vector<vec3>> want;
+    std::istringstream in(ezdxf_reads("ezdxf_world_faces.py", path));
+    double size = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream w(line);
+        std::vector<vec3> f;
+        for (vec3 p; w >> p.x >> p.y >> p.z;) {
+            f.push_back(p);
+            size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        }
+        want.push_back(f);
+    }
+    ASSERT_EQ(want.size(), 28u) << "ezdxf's faces of the drawing";
+    const double tol = 1e-6 * size;
+    auto g = convert(::read_file(path));
+    ASSERT_EQ(g.size(), want.size());
+    auto close = [&](const vec3& p, const vec3& q) {
+        return std::fabs(p.x - q.x) < tol && std::fabs(p.y - q.y) < tol && std::fabs(p.z - q.z) < tol;
+    };
+    // A face of three corners comes out with its last corner twice, as the file gives it.
+    auto same_corners = [&](const std::vector<vec3>& a, std::vector<vec3> b) {
+        while (b.size() > 3 && close(b.back(), b[b.size() - 2])) b.pop_back();
+        if (a.size() != b.size()) return false;
+        for (const vec3& p : a) {
+            bool found = false;
+            for (const vec3& q : b)
+                found = found || close(p, q);
+            if (!found) return false;
+        }
+        return true;
+    };
+    std::vector<bool> used(g.size(), false);
+    for (size_t i = 0; i < want.size(); ++i) {
+        bool matched = false;
+        for (size_t k = 0; k < g.size() && !matched; ++k)
+            if (!used[k] && same_corners(want[i], g[k].p)) used[k] = matched = true;
+        EXPECT_TRUE(matched) << "ezdxf face " << i << " starting at " << want[i][0].x << " " << want[i][0].y << " "
+                             << want[i][0].z;
+    }
 }

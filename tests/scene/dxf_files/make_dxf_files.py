@@ -115,11 +115,32 @@ def every_kind(path):
     doc.saveas(path)
 
 
+def nested_inserts(path):
+    doc = ezdxf.new('R12')
+    msp = doc.modelspace()
+    tile = doc.blocks.new('TILE', base_point=(0.5, 0, 0))
+    tile.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0.25), (0, 1, 0)])
+    tile.add_3dface([(0, 0, 0), (0.5, -1, 0), (1, 0, 0)])
+    row = doc.blocks.new('ROW', base_point=(0, 0, 0))
+    row.add_blockref('TILE', (0, 0, 0), dxfattribs={'rotation': 30, 'xscale': 2})
+    row.add_blockref('TILE', (3, 0, 0), dxfattribs={'xscale': -1})  # mirrored
+    row.add_blockref('TILE', (0, 3, 1), dxfattribs={'extrusion': (0, 0, -1)})
+    row.add_blockref('TILE', (0, 0, 2), dxfattribs={'extrusion': (1, 2, 3), 'rotation': -60,
+                                                    'yscale': 0.5, 'zscale': 3})
+    row.add_3dface([(0, 0, 0), (2, 0, 0), (2, 0, 2), (0, 0, 2)])
+    msp.add_blockref('ROW', (5, 5, 1), dxfattribs={'rotation': 45, 'xscale': 1, 'yscale': 2, 'zscale': 3})
+    msp.add_blockref('ROW', (-4, 2, 0), dxfattribs={'extrusion': (0, 0, -1), 'rotation': 10})
+    msp.add_blockref('ROW', (0, -6, 3), dxfattribs={'extrusion': (0.2, -0.5, 0.8), 'yscale': -1.5})
+    msp.add_3dface([(0, 0, 0), (10, 0, 0), (10, 10, 0), (0, 10, 0)])
+    doc.saveas(path)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     every_kind(os.path.join(out, 'every_kind.dxf'))
     reader_records(os.path.join(out, 'reader_records.dxf'))
     house(os.path.join(out, 'house.dxf'))
+    nested_inserts(os.path.join(out, 'nested_inserts.dxf'))
 
 
 if __name__ == '__main__':
