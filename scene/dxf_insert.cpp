@@ -6,21 +6,27 @@
 #include "app/dxf_dialog.h"
 #include "core/memory.h"
 #include "core/messages.h"
-#include "core/read_failure.h"
 #include "scene/dxf_entities.h"
 #include "scene/dxf_geometry.h"
 #include "scene/dxf_reader.h"
 #include "ui/platform/window.h"
 
 int dxf_insert_depth = 0;
+int64_t dxf_insert_expansions = 0;
+int dxf_insert_stopped = 0;
+// The depth limit alone lets blocks that insert others more than once fan out to 2^101 copies.
+int64_t dxf_insert_expansion_limit = int64_t{1} << 20;
 
 namespace {
 
-constexpr int alert_block_inserts_itself = 81;
-
-// The blocks being expanded, outermost first: a block met again on this path would never end.
 constexpr int depth_limit = 101;
-const dxf_block* expansion_path[depth_limit + 1];
+
+// Once per read, however many branches are cut: a fanned-out drawing would otherwise beep for ever.
+void signal_too_deep() {
+    if (dxf_insert_stopped) return;
+    dxf_insert_stopped = 1;
+    for (int i = 0; i < 3; ++i) win_beep();
+}
 
 bool same_name(const char* a, const char* b) {
     // ASCII letters only, so that the match does not depend on the locale.
@@ -55,7 +61,7 @@ void multiply(const mat4& m) { mat4_multiply(dxf_block_matrix, m, dxf_block_matr
 int dxf_expand_insert(dxf_entity* e, double elevation, vec3 extrusion) {
     (void)extrusion; // the record's own, normalised in place
     if (dxf_insert_depth >= depth_limit) {
-        for (int i = 0; i < 3; ++i) win_beep();
+        signal_too_deep();
         return 0;
     }
     const dxf_block* block = nullptr;
@@ -66,13 +72,12 @@ int dxf_expand_insert(dxf_entity* e, double elevation, vec3 extrusion) {
         dxf_report_error(4004);
         return -1;
     }
-    for (int i = 0; i < dxf_insert_depth; ++i)
-        if (expansion_path[i] == block) {
-            err_format(alert_block_inserts_itself, block->name);
-            read_fail(alert_block_inserts_itself);
-        }
+    if (dxf_insert_expansions >= dxf_insert_expansion_limit) {
+        signal_too_deep();
+        return 0;
+    }
+    ++dxf_insert_expansions;
     expansion x;
-    expansion_path[dxf_insert_depth - 1] = block;
     x.work = dxf_entity_take();
 
     if (elevation != 0 && dxf_flatland != 0) dxf_block_matrix.e[11] += elevation;

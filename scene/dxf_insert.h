@@ -2,12 +2,17 @@
 // coordinate system.
 #pragma once
 
+#include <cstdint>
+
 #include "core/matrix.h"
 
 struct dxf_entity;
 struct dxf_stored_entity;
 
-extern int dxf_insert_depth; // INSERT expansions in progress
+extern int dxf_insert_depth;          // INSERT expansions in progress
+extern int64_t dxf_insert_expansions; // expansions made in this read, bounded
+extern int dxf_insert_stopped;        // an expansion was cut in this read and the user told
+extern int64_t dxf_insert_expansion_limit;
 
 int dxf_expand_insert(dxf_entity* e, double elevation, vec3 extrusion);
 int dxf_load_stored_entity(dxf_entity* work, const dxf_stored_entity* stored);

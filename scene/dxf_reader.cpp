@@ -529,6 +529,8 @@ int dxf_read_file() {
     dxf_block_name_pending = 0;
     dxf_polyface_mode = 0;
     dxf_insert_depth = 0;
+    dxf_insert_expansions = 0;
+    dxf_insert_stopped = 0;
 
     int result = 0;
     bool completed = read_guarded([&] {

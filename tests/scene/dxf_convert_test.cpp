@@ -95,29 +95,11 @@ protected:
     const std::string users_opt = "-dbfile \"house.db\"\n";
 };
 
-const char* const house_script = R"(
-doc = ezdxf.new('R12')
-doc.layers.new('FLOOR')
-doc.layers.new('BOX')
-doc.layers.new('HIDDEN', dxfattribs={'flags': 1})
-msp = doc.modelspace()
-msp.add_3dface([(0, 0, 0), (4, 0, 0), (4, 3, 0), (0, 3, 0)], dxfattribs={'layer': 'FLOOR'})
-msp.add_solid([(0, 0), (1, 0), (0, 1), (1, 1)], dxfattribs={'layer': 'BOX', 'thickness': 2})
-msp.add_circle((0, 0), 1, dxfattribs={'layer': 'HIDDEN'})
-blk = doc.blocks.new('TILE')
-blk.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)], dxfattribs={'layer': 'FLOOR'})
-outer = doc.blocks.new('TILES')
-outer.add_blockref('TILE', (0, 0, 0), dxfattribs={'layer': 'FLOOR'})
-outer.add_blockref('TILE', (2, 0, 0), dxfattribs={'layer': 'FLOOR', 'xscale': 2})
-msp.add_blockref('TILES', (10, 0, 1), dxfattribs={'layer': 'FLOOR', 'rotation': 90})
-doc.saveas(sys.argv[1])
-)";
 
 } // namespace
 
 TEST_F(dxf_convert_test, ezdxf_drawing_converts_and_loads_beside_the_users_files) {
-    SKIP_WITHOUT_EZDXF();
-    ASSERT_TRUE(write_with_ezdxf(house_script, "house.dxf"));
+    write_file("house.dxf", read_file(dxf_file("house.dxf")));
     ASSERT_EQ(convert("house.dxf"), 1);
     EXPECT_TRUE(g_alerts.empty());
     EXPECT_EQ(::read_file("house.db"), users_db);
@@ -157,14 +139,20 @@ TEST_F(dxf_convert_test, unit_factor_axes_and_failures) {
     EXPECT_EQ(dxf_scale, 1) << "the option is not changed";
 
     const int files = scene_file_count;
-    write_file("b.dxf", "AutoCAD Binary DXF\r\n\x1a");
+    // The sentinel, then binary groups: code 0 as a byte, "SECTION", code 2, "HEADER", all NUL-ended.
+    const char binary[] = "AutoCAD Binary DXF\r\n\x1a\0\0SECTION\0\x02HEADER\0\x09$ACADVER\0\x01AC1009\0";
+    write_file("b.dxf", std::string(binary, sizeof binary - 1));
     EXPECT_EQ(convert("b.dxf"), 0);
     write_file("t.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n");
     EXPECT_EQ(convert("t.dxf"), 0);
-    write_file("s.dxf", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nX\n0\nINSERT\n2\nX\n0\nENDBLK\n0\nENDSEC\n"
-                        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nX\n0\nENDSEC\n0\nEOF\n");
-    EXPECT_EQ(convert("s.dxf"), 0);
-    EXPECT_EQ(g_alerts, (std::vector<int>{77, 5, 81}));
+    EXPECT_EQ(g_alerts, (std::vector<int>{77, 5}));
     EXPECT_EQ(scene_file_count, files) << "nothing was loaded";
+    // A block that inserts itself is cut at the depth limit; the import goes on.
+    write_file("s.dxf", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nX\n0\nINSERT\n2\nX\n0\n3DFACE\n8\n0\n10\n0\n20\n0\n"
+                        "11\n1\n21\n0\n12\n1\n22\n1\n0\nENDBLK\n0\nENDSEC\n"
+                        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nX\n0\nENDSEC\n0\nEOF\n");
+    EXPECT_EQ(convert("s.dxf"), 1);
+    EXPECT_EQ(g_alerts, (std::vector<int>{77, 5}));
+    EXPECT_EQ(scene_file_count, files + 1);
     EXPECT_EQ(::read_file("house.db"), users_db);
 }

@@ -1,5 +1,5 @@
 // Reading DXF texts in tests: the records the reader hands over, the alerts it gives, and DXF files
-// written at test time by ezdxf.
+// read by ezdxf.
 #pragma once
 
 #include <fcntl.h>
@@ -109,13 +109,15 @@ protected:
     }
 };
 
-inline int run_program(const std::vector<std::string>& argv) {
+// Runs a program with its standard output going to the file out ("" for none).
+inline int run_program(const std::vector<std::string>& argv, const std::string& out = "") {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -126,20 +128,23 @@ inline int run_program(const std::vector<std::string>& argv) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A Python that has ezdxf, or "" when there is none.
+// The system's Python when it has ezdxf (no other Python on the path is asked), or "".
 inline std::string ezdxf_python() {
-    static const std::string found = [] {
-        for (const char* p : {"/usr/bin/python3", "python3"})
-            if (run_program({p, "-c", "import ezdxf"}) == 0) return std::string(p);
-        return std::string();
-    }();
+    static const std::string found =
+        run_program({"/usr/bin/python3", "-c", "import ezdxf"}) == 0 ? "/usr/bin/python3" : "";
     return found;
 }
 
-// Runs an ezdxf script that writes the file named by its first argument.
-inline bool write_with_ezdxf(const std::string& script, const std::string& out) {
-    write_file("gen.py", "import sys, ezdxf\n" + script);
-    return run_program({ezdxf_python(), "gen.py", out}) == 0;
+// A committed drawing of tests/scene/dxf_files, by its full path.
+inline std::string dxf_file(const std::string& name) {
+    return std::string(QUILVAR_SOURCE_DIR) + "/tests/scene/dxf_files/" + name;
+}
+
+// What ezdxf reads from a drawing, as printed by one of the scripts beside the drawings.
+inline std::string ezdxf_reads(const std::string& script, const std::string& path) {
+    const std::string out = "ezdxf.txt";
+    if (run_program({ezdxf_python(), dxf_file(script), path}, out) != 0) return "";
+    return ::read_file(out);
 }
 
 #define SKIP_WITHOUT_EZDXF()                                                  \

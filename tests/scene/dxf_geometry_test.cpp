@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -8,6 +9,8 @@
 #include "dxf_fixture.h"
 #include "scene/dxf_insert.h"
 #include "scene/import.h"
+#include "ui/platform/backend.h"
+#include "ui/platform/platform.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ protected:
     void TearDown() override {
         dxf_insert_layer = 0;
         dxf_open_polylines = 0;
+        dxf_insert_expansion_limit = int64_t{1} << 20;
         dxf_test::TearDown();
     }
 
@@ -196,13 +200,92 @@ TEST_F(dxf_geometry_test, undefined_and_self_inserting_blocks) {
     EXPECT_EQ(g_dxf_alerts, (std::vector<int>{79}));
     EXPECT_EQ(::read_file(dxf_log_path), "line 15\nline 15\nDXF Error 4009\n");
 
-    for (const std::string blocks :
-         {std::string("0\nBLOCK\n2\nSELF\n0\nINSERT\n2\nSELF\n0\nENDBLK\n"),
-          std::string("0\nBLOCK\n2\nA\n0\nINSERT\n2\nB\n0\nINSERT\n2\nB\n0\nENDBLK\n0\nBLOCK\n2\nB\n0\nINSERT\n2\nA\n0\nENDBLK\n")}) {
+}
+
+// Blocks that never end, by depth or by fan-out, are cut with three beeps; what was made stays.
+TEST_F(dxf_geometry_test, runaway_block_expansions_are_cut_with_three_beeps) {
+    ASSERT_TRUE(plat_start({plat_backend_choice::headless, plat_font_choice::builtin, 64, 48}));
+    EXPECT_EQ(dxf_insert_expansion_limit, int64_t{1} << 20);
+    constexpr int64_t cap = 4096; // the same cut, sooner
+    dxf_insert_expansion_limit = cap;
+    const std::string face = "0\n3DFACE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n12\n1\n22\n1\n";
+    // A tree 30 levels deep, each block inserting the next twice: 2^30 expansions if uncut.
+    std::string fan;
+    for (int i = 0; i < 30; ++i)
+        fan += "0\nBLOCK\n2\nF" + std::to_string(i) + "\n0\nINSERT\n2\nF" + std::to_string(i + 1) +
+               "\n0\nINSERT\n2\nF" + std::to_string(i + 1) + "\n0\nENDBLK\n";
+    fan += "0\nBLOCK\n2\nF30\n0\nENDBLK\n";
+    const struct {
+        const char* what;
+        std::string blocks, body;
+        size_t faces;
+        int64_t expansions;
+    } cases[] = {
+        {"a block inserting itself", "0\nBLOCK\n2\nSELF\n" + face + "0\nINSERT\n2\nSELF\n0\nENDBLK\n",
+         "0\nINSERT\n2\nSELF\n" + face, 102, 101},
+        {"a block inserting itself twice", "0\nBLOCK\n2\nSELF\n0\nINSERT\n2\nSELF\n0\nINSERT\n2\nSELF\n0\nENDBLK\n",
+         "0\nINSERT\n2\nSELF\n0\nINSERT\n2\nSELF\n" + face, 1, cap},
+        {"an acyclic fan-out", fan, "0\nINSERT\n2\nF0\n" + face, 1, cap},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat_headless()->beeps.clear();
         g_dxf_alerts.clear();
-        convert(with_blocks(blocks, "0\nINSERT\n2\n" + blocks.substr(blocks.find("2\n") + 2, blocks.find('\n', blocks.find("2\n") + 2) - blocks.find("2\n") - 2) + "\n"), 0);
-        EXPECT_EQ(g_dxf_alerts, (std::vector<int>{81}));
+        auto g = convert(with_blocks(c.blocks, c.body));
+        EXPECT_EQ(g.size(), c.faces);
+        ASSERT_FALSE(g.empty());
+        EXPECT_EQ(g.back().p.size(), 3u) << "the entity after the cut INSERT is still read";
+        EXPECT_EQ(plat_headless()->beeps.size(), 3u);
+        EXPECT_TRUE(g_dxf_alerts.empty());
         EXPECT_EQ(dxf_insert_depth, 0);
-        EXPECT_EQ(dxf_cur_entity, nullptr);
+        EXPECT_EQ(dxf_insert_expansions, c.expansions);
+        EXPECT_EQ(dxf_block_matrix.e[3], 0);
+    }
+    plat_stop();
+}
+
+// Nested INSERTs turned, scaled, mirrored and on other extrusion directions, against the world
+// coordinates that ezdxf's own transforms give for the same committed drawing.
+TEST_F(dxf_geometry_test, nested_inserts_land_where_ezdxf_puts_them) {
+    SKIP_WITHOUT_EZDXF();
+    const std::string path = dxf_file("nested_inserts.dxf");
+    std::vector<std::vector<vec3>> want;
+    std::istringstream in(ezdxf_reads("ezdxf_world_faces.py", path));
+    double size = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream w(line);
+        std::vector<vec3> f;
+        for (vec3 p; w >> p.x >> p.y >> p.z;) {
+            f.push_back(p);
+            size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        }
+        want.push_back(f);
+    }
+    ASSERT_EQ(want.size(), 28u) << "ezdxf's faces of the drawing";
+    const double tol = 1e-6 * size;
+    auto g = convert(::read_file(path));
+    ASSERT_EQ(g.size(), want.size());
+    auto close = [&](const vec3& p, const vec3& q) {
+        return std::fabs(p.x - q.x) < tol && std::fabs(p.y - q.y) < tol && std::fabs(p.z - q.z) < tol;
+    };
+    // A face of three corners comes out with its last corner twice, as the file gives it.
+    auto same_corners = [&](const std::vector<vec3>& a, std::vector<vec3> b) {
+        while (b.size() > 3 && close(b.back(), b[b.size() - 2])) b.pop_back();
+        if (a.size() != b.size()) return false;
+        for (const vec3& p : a) {
+            bool found = false;
+            for (const vec3& q : b)
+                found = found || close(p, q);
+            if (!found) return false;
+        }
+        return true;
+    };
+    std::vector<bool> used(g.size(), false);
+    for (size_t i = 0; i < want.size(); ++i) {
+        bool matched = false;
+        for (size_t k = 0; k < g.size() && !matched; ++k)
+            if (!used[k] && same_corners(want[i], g[k].p)) used[k] = matched = true;
+        EXPECT_TRUE(matched) << "ezdxf face " << i << " starting at " << want[i][0].x << " " << want[i][0].y << " "
+                             << want[i][0].z;
     }
 }

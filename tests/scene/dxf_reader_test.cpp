@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -7,42 +8,6 @@
 
 namespace {
 
-// One entity per kind the reader knows, with a block, layers frozen and named like keywords.
-const char* const every_kind_script = R"(
-doc = ezdxf.new('R12')
-doc.layers.new('WALLS')
-doc.layers.new('FROZEN', dxfattribs={'flags': 1})
-doc.layers.new('LINE')
-doc.layers.new('AME_FRZ')
-msp = doc.modelspace()
-msp.add_line((0, 0, 0), (1, 0, 0), dxfattribs={'layer': 'WALLS', 'thickness': 2})
-msp.add_point((5, 5))
-msp.add_circle((0, 0, 5), 1.5, dxfattribs={'extrusion': (0, 0, -1), 'layer': 'LINE'})
-msp.add_arc((1, 2, 0), 3, 90, 0)
-msp.add_solid([(0, 0), (1, 0), (0, 1), (1, 1)], dxfattribs={'thickness': 0.5})
-msp.add_trace([(0, 0), (1, 0), (0, 1), (1, 1)])
-msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 1), (0, 1, 1)])
-msp.add_text('hello', dxfattribs={'layer': 'NEW'})
-msp.add_polyline2d([(0, 0), (2, 0), (2, 2)], format='xy', close=True,
-    dxfattribs={'elevation': (0, 0, 3), 'default_start_width': 0.2, 'default_end_width': 0.2})
-msp.add_polyline2d([(0, 0, 0, 0, 1), (2, 0, 0, 0, 0)], format='xyseb')
-msp.add_polyline3d([(0, 0, 0), (1, 2, 3), (4, 5, 6)])
-mesh = msp.add_polymesh(size=(3, 4))
-for i in range(3):
-    for j in range(4):
-        mesh.set_mesh_vertex((i, j), (i, j, i * j))
-pf = msp.add_polyface()
-pf.append_face([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)])
-pf.append_face([(1, 0, 0), (2, 0, 0), (2, 1, 0)])
-blk = doc.blocks.new('CHAIR', base_point=(1, 0, 0))
-blk.add_line((1, 0, 0), (2, 0, 0))
-blk.add_circle((0, 0), 0.5)
-blk.add_attdef('TAG', (0, 0))
-msp.add_blockref('chair', (10, 0, 0),
-    dxfattribs={'rotation': 90, 'xscale': 2, 'yscale': 3, 'zscale': 4, 'layer': 'FROZEN'})
-msp.add_line((0, 0), (1, 1), dxfattribs={'layer': 'AME_FRZ'})
-doc.saveas(sys.argv[1])
-)";
 
 void expect_point(const vec3& p, double x, double y, double z) {
     EXPECT_NEAR(p.x, x, 1e-9);
@@ -60,9 +25,7 @@ std::string dxf(const std::string& entities) { return "0\nSECTION\n2\nENTITIES\n
 } // namespace
 
 TEST_F(dxf_test, ezdxf_file_of_every_kind_reads_into_its_records) {
-    SKIP_WITHOUT_EZDXF();
-    ASSERT_TRUE(write_with_ezdxf(every_kind_script, "every.dxf"));
-    ASSERT_EQ(read_path("every.dxf"), 1);
+    ASSERT_EQ(read_path(dxf_file("reader_records.dxf")), 1);
     EXPECT_TRUE(g_dxf_alerts.empty());
     EXPECT_EQ(layer_names(), (std::vector<std::string>{"0", "Defpoints", "WALLS", "LINE", "NEW"}));
     EXPECT_FALSE(exists(dxf_log_path)) << "a clean read leaves no log";
@@ -148,11 +111,9 @@ TEST_F(dxf_test, ezdxf_file_of_every_kind_reads_into_its_records) {
 }
 
 TEST_F(dxf_test, ezdxf_file_with_crlf_line_ends_reads_the_same) {
-    SKIP_WITHOUT_EZDXF();
-    ASSERT_TRUE(write_with_ezdxf(every_kind_script, "every.dxf"));
-    ASSERT_EQ(read_path("every.dxf"), 1);
+    ASSERT_EQ(read_path(dxf_file("reader_records.dxf")), 1);
     std::vector<dxf_record> lf = g_dxf_records;
-    std::string text = read_file("every.dxf"), crlf;
+    std::string text = read_file(dxf_file("reader_records.dxf")), crlf;
     for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     g_dxf_records.clear();
     ASSERT_EQ(read_text(crlf), 1);
@@ -324,6 +285,32 @@ TEST_F(dxf_test, malformed_and_hostile_files_give_their_alert_and_stop) {
     };
     for (const hostile_case& c : cases) {
         SCOPED_TRACE(c.what);
+        g_dxf_alerts.clear();
+        EXPECT_EQ(read_text(c.text), 0);
+        EXPECT_EQ(g_dxf_alerts, (std::vector<int>{c.alert}));
+        EXPECT_EQ(dxf_cur_entity, nullptr) << "the reader's records are released";
+        EXPECT_EQ(dxf_polyface_mode, 0);
+    }
+}
+
+// An ezdxf drawing cut in the middle of each of its sections, after a code and after a value.
+TEST_F(dxf_test, a_drawing_truncated_in_any_section_gives_the_end_of_file_alert) {
+    const std::string whole = read_file(dxf_file("every_kind.dxf"));
+    std::vector<hostile_case> cases;
+    for (const char* section : {"HEADER", "TABLES", "BLOCKS", "ENTITIES"}) {
+        const size_t begin = whole.find(std::string("\nSECTION\n  2\n") + section + "\n");
+        ASSERT_NE(begin, std::string::npos) << section;
+        const size_t end = whole.find("\nENDSEC\n", begin);
+        size_t cut = whole.find('\n', begin + (end - begin) / 2) + 1;
+        // Line pairs start at even lines: cut once after a code and once after its value.
+        const long line = std::count(whole.begin(), whole.begin() + static_cast<long>(cut), '\n');
+        const size_t after_value = line % 2 == 0 ? cut : whole.find('\n', cut) + 1;
+        const size_t after_code = whole.find('\n', after_value) + 1;
+        cases.push_back({section, whole.substr(0, after_value), 5});
+        cases.push_back({section, whole.substr(0, after_code), 5});
+    }
+    for (const hostile_case& c : cases) {
+        SCOPED_TRACE(c.what + std::string(" cut at byte ") + std::to_string(c.text.size()));
         g_dxf_alerts.clear();
         EXPECT_EQ(read_text(c.text), 0);
         EXPECT_EQ(g_dxf_alerts, (std::vector<int>{c.alert}));

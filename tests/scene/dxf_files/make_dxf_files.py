@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+"""Writes the release 12 drawings the DXF tests read, with ezdxf as the independent writer.
+
+Run by hand with the system's python3 (ezdxf 0.18) when a drawing must change, and commit the
+result: ezdxf stamps dates and handles, so the files are not made again at test time.
+
+    /usr/bin/python3 tests/scene/dxf_files/make_dxf_files.py tests/scene/dxf_files
+"""
+import math
+import os
+import sys
+
+import ezdxf
+
+
+def reader_records(path):
+    doc = ezdxf.new('R12')
+    doc.layers.new('WALLS')
+    doc.layers.new('FROZEN', dxfattribs={'flags': 1})
+    doc.layers.new('LINE')
+    doc.layers.new('AME_FRZ')
+    msp = doc.modelspace()
+    msp.add_line((0, 0, 0), (1, 0, 0), dxfattribs={'layer': 'WALLS', 'thickness': 2})
+    msp.add_point((5, 5))
+    msp.add_circle((0, 0, 5), 1.5, dxfattribs={'extrusion': (0, 0, -1), 'layer': 'LINE'})
+    msp.add_arc((1, 2, 0), 3, 90, 0)
+    msp.add_solid([(0, 0), (1, 0), (0, 1), (1, 1)], dxfattribs={'thickness': 0.5})
+    msp.add_trace([(0, 0), (1, 0), (0, 1), (1, 1)])
+    msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 1), (0, 1, 1)])
+    msp.add_text('hello', dxfattribs={'layer': 'NEW'})
+    msp.add_polyline2d([(0, 0), (2, 0), (2, 2)], format='xy', close=True,
+        dxfattribs={'elevation': (0, 0, 3), 'default_start_width': 0.2, 'default_end_width': 0.2})
+    msp.add_polyline2d([(0, 0, 0, 0, 1), (2, 0, 0, 0, 0)], format='xyseb')
+    msp.add_polyline3d([(0, 0, 0), (1, 2, 3), (4, 5, 6)])
+    mesh = msp.add_polymesh(size=(3, 4))
+    for i in range(3):
+        for j in range(4):
+            mesh.set_mesh_vertex((i, j), (i, j, i * j))
+    pf = msp.add_polyface()
+    pf.append_face([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)])
+    pf.append_face([(1, 0, 0), (2, 0, 0), (2, 1, 0)])
+    blk = doc.blocks.new('CHAIR', base_point=(1, 0, 0))
+    blk.add_line((1, 0, 0), (2, 0, 0))
+    blk.add_circle((0, 0), 0.5)
+    blk.add_attdef('TAG', (0, 0))
+    msp.add_blockref('chair', (10, 0, 0),
+        dxfattribs={'rotation': 90, 'xscale': 2, 'yscale': 3, 'zscale': 4, 'layer': 'FROZEN'})
+    msp.add_line((0, 0), (1, 1), dxfattribs={'layer': 'AME_FRZ'})
+    doc.saveas(path)
+
+
+def house(path):
+    doc = ezdxf.new('R12')
+    doc.layers.new('FLOOR')
+    doc.layers.new('BOX')
+    doc.layers.new('HIDDEN', dxfattribs={'flags': 1})
+    msp = doc.modelspace()
+    msp.add_3dface([(0, 0, 0), (4, 0, 0), (4, 3, 0), (0, 3, 0)], dxfattribs={'layer': 'FLOOR'})
+    msp.add_solid([(0, 0), (1, 0), (0, 1), (1, 1)], dxfattribs={'layer': 'BOX', 'thickness': 2})
+    msp.add_circle((0, 0), 1, dxfattribs={'layer': 'HIDDEN'})
+    blk = doc.blocks.new('TILE')
+    blk.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)], dxfattribs={'layer': 'FLOOR'})
+    outer = doc.blocks.new('TILES')
+    outer.add_blockref('TILE', (0, 0, 0), dxfattribs={'layer': 'FLOOR'})
+    outer.add_blockref('TILE', (2, 0, 0), dxfattribs={'layer': 'FLOOR', 'xscale': 2})
+    msp.add_blockref('TILES', (10, 0, 1), dxfattribs={'layer': 'FLOOR', 'rotation': 90})
+    doc.saveas(path)
+
+
+def every_kind(path):
+    doc = ezdxf.new('R12')
+    doc.layers.new('WALLS')
+    doc.layers.new('FROZEN', dxfattribs={'flags': 1})
+    doc.layers.new('LINE')  # named like a keyword
+    doc.layers.new('AME_FRZ')
+    doc.layers.new('ROOF', dxfattribs={'color': -3})  # off, not frozen
+    msp = doc.modelspace()
+    msp.add_line((0, 0, 0), (1, 0, 0), dxfattribs={'layer': 'WALLS', 'thickness': 2})
+    msp.add_line((-1.5, 2.25, 3), (4, -5, 6.125), dxfattribs={'layer': 'ROOF'})
+    msp.add_point((5, 5))
+    msp.add_circle((0, 0, 5), 1.5, dxfattribs={'extrusion': (0, 0, -1), 'layer': 'LINE'})
+    msp.add_circle((3, 4, 0), 0.25, dxfattribs={'thickness': 1})
+    msp.add_arc((1, 2, 0), 3, 90, 0)
+    msp.add_arc((0, 0, 1), 2, 30, 200, dxfattribs={'extrusion': (1, 1, 1), 'layer': 'WALLS'})
+    msp.add_solid([(0, 0), (1, 0), (0, 1), (1, 1)], dxfattribs={'thickness': 0.5})
+    msp.add_solid([(2, 0), (3, 0), (2.5, 1)], dxfattribs={'layer': 'WALLS'})
+    msp.add_trace([(0, 0), (1, 0), (0, 1), (1, 1)])
+    msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 1), (0, 1, 1)])
+    msp.add_3dface([(5, 5, 0), (6, 5, 0.5), (5.5, 6, 1)], dxfattribs={'layer': 'FROZEN'})
+    msp.add_polyline2d([(0, 0), (2, 0), (2, 2)], format='xy', close=True,
+                       dxfattribs={'elevation': (0, 0, 3), 'default_start_width': 0.2,
+                                   'default_end_width': 0.2})
+    msp.add_polyline2d([(0, 0, 0.1, 0.3, 0), (4, 0, 0.3, 0.1, 0), (4, 3, 0, 0, 0)], format='xyseb')
+    msp.add_polyline2d([(0, 0, 0, 0, 1), (2, 0, 0, 0, -0.5), (2, 2, 0, 0, 0)], format='xyseb',
+                       dxfattribs={'layer': 'WALLS'})
+    msp.add_polyline3d([(0, 0, 0), (1, 2, 3), (4, 5, 6)])
+    msp.add_polyline3d([(0, 0, 0), (1, 0, 1), (1, 1, 2), (0, 1, 3)], close=True,
+                       dxfattribs={'layer': 'AME_FRZ'})
+    mesh = msp.add_polymesh(size=(3, 4))
+    for i in range(3):
+        for j in range(4):
+            mesh.set_mesh_vertex((i, j), (i, j, i * j))
+    pf = msp.add_polyface()
+    pf.append_face([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)])
+    pf.append_face([(1, 0, 0), (2, 0, 0), (2, 1, 0)])
+    pf.append_face([(2, 0, 0), (2, 1, 0), (2, 1, 1), (2, 0, 1)])
+    blk = doc.blocks.new('CHAIR', base_point=(1, 0, 0))
+    blk.add_line((1, 0, 0), (2, 0, 0))
+    blk.add_circle((0, 0), 0.5)
+    blk.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)])
+    msp.add_blockref('chair', (10, 0, 0),
+                     dxfattribs={'rotation': 90, 'xscale': 2, 'yscale': 3, 'zscale': 4, 'layer': 'FROZEN'})
+    msp.add_blockref('CHAIR', (0, 10, 0), dxfattribs={'layer': 'WALLS'})
+    msp.add_line((0, 0), (1, 1), dxfattribs={'layer': 'AME_FRZ'})
+    doc.saveas(path)
+
+
+def nested_inserts(path):
+    doc = ezdxf.new('R12')
+    msp = doc.modelspace()
+    tile = doc.blocks.new('TILE', base_point=(0.5, 0, 0))
+    tile.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0.25), (0, 1, 0)])
+    tile.add_3dface([(0, 0, 0), (0.5, -1, 0), (1, 0, 0)])
+    row = doc.blocks.new('ROW', base_point=(0, 0, 0))
+    row.add_blockref('TILE', (0, 0, 0), dxfattribs={'rotation': 30, 'xscale': 2})
+    row.add_blockref('TILE', (3, 0, 0), dxfattribs={'xscale': -1})  # mirrored
+    row.add_blockref('TILE', (0, 3, 1), dxfattribs={'extrusion': (0, 0, -1)})
+    row.add_blockref('TILE', (0, 0, 2), dxfattribs={'extrusion': (1, 2, 3), 'rotation': -60,
+                                                    'yscale': 0.5, 'zscale': 3})
+    row.add_3dface([(0, 0, 0), (2, 0, 0), (2, 0, 2), (0, 0, 2)])
+    msp.add_blockref('ROW', (5, 5, 1), dxfattribs={'rotation': 45, 'xscale': 1, 'yscale': 2, 'zscale': 3})
+    msp.add_blockref('ROW', (-4, 2, 0), dxfattribs={'extrusion': (0, 0, -1), 'rotation': 10})
+    msp.add_blockref('ROW', (0, -6, 3), dxfattribs={'extrusion': (0.2, -0.5, 0.8), 'yscale': -1.5})
+    msp.add_3dface([(0, 0, 0), (10, 0, 0), (10, 10, 0), (0, 10, 0)])
+    doc.saveas(path)
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    every_kind(os.path.join(out, 'every_kind.dxf'))
+    reader_records(os.path.join(out, 'reader_records.dxf'))
+    house(os.path.join(out, 'house.dxf'))
+    nested_inserts(os.path.join(out, 'nested_inserts.dxf'))
+
+
+if __name__ == '__main__':
+    main()
