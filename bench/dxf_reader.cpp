@@ -1,70 +1,68 @@
-// The DXF reader, with the geometry and the vertex merge behind it, over a generated drawing of many entities (faces, lines, circles, polylines), against a
-// plain loop that reads the same group pairs with strtod and strtol and does nothing with them.
+// The DXF reader over a generated release 12 drawing of 200000 3D faces (a grid of quads sharing their
+// corners), in entities per second, against ezdxf reading the same file in the same run; and the whole
+// import of that drawing to a loaded scene, in faces per second.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/dxf_dialog.h"
 #include "core/file_io.h"
+#include "core/folders.h"
 #include "core/paged_array.h"
+#include "core/program.h"
+#include "core/strings.h"
 #include "core/text_scanner.h"
-#include "scene/import.h"
+#include "core/units.h"
+#include "scene/db_writer.h"
+#include "scene/dxf_convert.h"
 #include "scene/dxf_reader.h"
 #include "scene/dxf_sink.h"
+#include "scene/import.h"
+#include "scene/open_queue.h"
+#include "scene/scene_model.h"
+#include "scene/tree_lines.h"
 #include "support/ratio_reporter.h"
+
+extern char** environ;
 
 namespace {
 
+constexpr int face_total = 200000;
+constexpr int grid_columns = 500; // by 400 rows
+
 std::string g_file;
 int64_t g_size = 0;
-int64_t g_entities = 0;
+swap_file* g_swap = nullptr;
 
-void write_sample(const std::string& name, int entities) {
-    std::string text = "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n2\n"
-                       "  0\nLAYER\n  2\nWALLS\n 70\n0\n 62\n7\n  6\nCONTINUOUS\n"
-                       "  0\nLAYER\n  2\nFURNITURE\n 70\n0\n 62\n3\n  6\nCONTINUOUS\n  0\nENDTAB\n  0\nENDSEC\n"
+void write_sample(const std::string& name) {
+    std::string text = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n"
+                       "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n2\n"
+                       "  0\nLAYER\n  2\nGROUND\n 70\n0\n 62\n3\n  6\nCONTINUOUS\n"
+                       "  0\nLAYER\n  2\nROOF\n 70\n0\n 62\n1\n  6\nCONTINUOUS\n  0\nENDTAB\n  0\nENDSEC\n"
                        "  0\nSECTION\n  2\nENTITIES\n";
-    unsigned seed = 12345;
-    auto coord = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<double>((seed >> 8) % 2000000) / 1000.0 - 1000.0;
-    };
+    auto height = [](int i, int j) { return static_cast<double>((i * 7 + j * 13) % 50) / 10.0; };
     char line[64];
     auto group = [&](int code, double v) {
         std::snprintf(line, sizeof line, " %d\n%.6f\n", code, v);
         text += line;
     };
-    for (int i = 0; i < entities; ++i) {
-        switch (i % 4) {
-        case 0:
-            text += "  0\n3DFACE\n  8\nWALLS\n 62\n     7\n";
-            for (int c = 0; c < 4; ++c)
-                for (int a = 0; a < 3; ++a) group(10 + 10 * a + c, coord());
-            break;
-        case 1:
-            text += "  0\nLINE\n  8\nWALLS\n";
-            for (int c = 0; c < 2; ++c)
-                for (int a = 0; a < 3; ++a) group(10 + 10 * a + c, coord());
-            group(39, 2.5);
-            break;
-        case 2:
-            text += "  0\nCIRCLE\n  8\nFURNITURE\n";
-            for (int a = 0; a < 3; ++a) group(10 + 10 * a, coord());
-            group(40, 0.5);
-            break;
-        default:
-            text += "  0\nPOLYLINE\n  8\nFURNITURE\n 66\n1\n 70\n1\n";
-            for (int v = 0; v < 6; ++v) {
-                text += "  0\nVERTEX\n  8\nFURNITURE\n";
-                group(10, coord());
-                group(20, coord());
-                group(30, 0);
-            }
-            text += "  0\nSEQEND\n  8\nFURNITURE\n";
+    for (int f = 0; f < face_total; ++f) {
+        const int i = f % grid_columns, j = f / grid_columns;
+        text += (j % 2) ? "  0\n3DFACE\n  8\nROOF\n" : "  0\n3DFACE\n  8\nGROUND\n";
+        const int ci[4] = {i, i + 1, i + 1, i}, cj[4] = {j, j, j + 1, j + 1};
+        for (int c = 0; c < 4; ++c) {
+            group(10 + c, ci[c] * 0.5);
+            group(20 + c, cj[c] * 0.5);
+            group(30 + c, height(ci[c], cj[c]));
         }
     }
     text += "  0\nENDSEC\n  0\nEOF\n";
@@ -74,7 +72,6 @@ void write_sample(const std::string& name, int entities) {
         std::exit(1);
     }
     g_size = static_cast<int64_t>(text.size());
-    g_entities = entities;
 }
 
 void dxf_reading(benchmark::State& state) {
@@ -94,44 +91,117 @@ void dxf_reading(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * g_size);
     state.counters["entities_per_second"] =
-        benchmark::Counter(static_cast<double>(g_entities), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(face_total, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Every group pair through fgets, strtol and strtod: no look-ahead, no records, no layers.
-void plain_pairs(benchmark::State& state) {
-    char code[512], value[512];
+void empty_scene() {
+    for (int32_t i = 0; i < material_count; ++i) tree_free(material_table[i].tree);
+    for (int32_t i = 0; i < material_count; ++i) material_table[i].tree = nullptr;
+    material_count = 0;
+    material_face_counts.fill(0);
+    scene_file_count = 0;
+    scene_face_count = -1;
+    light_count = 0;
+    db_map_queue_clear();
+    for (paged_array* a : {scene_vertex_array, scene_face_array, vertex_block_array})
+        if (a) vm_destroy(a);
+    scene_vertex_array = vm_create(1000, sizeof(scene_vertex), g_swap);
+    scene_face_array = vm_create(1000, sizeof(scene_face), g_swap);
+    vertex_block_array = vm_create(100, sizeof(vertex_facet_block), g_swap);
+}
+
+// Source to loaded scene: reading, merge, database and option file, and their load by the readers.
+void dxf_converting(benchmark::State& state) {
+    int32_t triangles = 0;
     for (auto _ : state) {
-        FILE* f = std::fopen(g_file.c_str(), "r");
-        if (!f) state.SkipWithError("cannot open the sample");
-        double sum = 0;
-        while (std::fgets(code, sizeof code, f) && std::fgets(value, sizeof value, f)) {
-            long c = std::strtol(code, nullptr, 10);
-            if (c >= 10 && c < 60)
-                sum += std::strtod(value, nullptr);
-            else if (c >= 60 && c < 80)
-                sum += static_cast<double>(std::strtol(value, nullptr, 10));
-        }
-        std::fclose(f);
-        benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
+        empty_scene();
+        import_type = import_type_dxf;
+        text_copy(import_source_path.data(), "sample.dxf", 256);
+        import_file_size = g_size;
+        state.ResumeTiming();
+        if (dxf_convert_file() != 1) state.SkipWithError("the sample did not convert");
+        triangles = scene_face_count;
     }
-    state.SetBytesProcessed(state.iterations() * g_size);
+    state.counters["faces_per_second"] = benchmark::Counter(face_total, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["scene_triangles"] = triangles;
 }
 
 BENCHMARK(dxf_reading)->Unit(benchmark::kMillisecond);
-BENCHMARK(plain_pairs)->Unit(benchmark::kMillisecond);
+BENCHMARK(dxf_converting)->Unit(benchmark::kMillisecond);
+
+int run_quietly(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (rc != 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The best of three runs of ezdxf.readfile on the sample, less the start-up of Python with ezdxf
+// imported; in milliseconds, or 0 when the system's Python has no ezdxf.
+double ezdxf_reading_ms() {
+    const std::string python = "/usr/bin/python3";
+    if (run_quietly({python, "-c", "import ezdxf"}) != 0) return 0;
+    auto best_of = [&](const std::string& script) {
+        double best = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            const auto t0 = std::chrono::steady_clock::now();
+            if (run_quietly({python, "-c", script, g_file}) != 0) return -1.0;
+            const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - t0;
+            best = std::min(best, d.count());
+        }
+        return best;
+    };
+    const double startup = best_of("import sys, ezdxf");
+    const double full = best_of("import sys, ezdxf\n"
+                                "doc = ezdxf.readfile(sys.argv[1])\n"
+                                "assert len(doc.modelspace()) == " + std::to_string(face_total));
+    if (startup < 0 || full < 0) return -1;
+    return full - startup;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    profile_fill_renderer();
     char tmpl[] = "/tmp/quilvar-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    if (chdir(tmpl) != 0) return 1;
+    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
     g_file = std::string(tmpl) + "/sample.dxf";
-    write_sample(g_file, 200000);
+    folder_init();
+    folder_document.path = tmpl;
+    folder_document.number = -1;
+    folder_document.flag = true;
+    write_sample(g_file);
     vm_init([](int) {});
-    std::printf("sample: %lld entities, %.1f MB\n", static_cast<long long>(g_entities),
-                static_cast<double>(g_size) / (1 << 20));
-    int rc = run_with_ratios(argc, argv, {{"dxf_reading", "plain_pairs"}});
+    g_swap = vm_swap_open();
+    db_angle_table_init();
+    units_current = 1;
+    dxf_scale = 1;
+    std::printf("sample: release 12, %d 3D faces, %.1f MB\n", face_total, static_cast<double>(g_size) / (1 << 20));
+
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.time_of("dxf_reading");
+    const double theirs = ezdxf_reading_ms();
+    if (theirs == 0) std::printf("ezdxf: not available to /usr/bin/python3, not compared\n");
+    else if (theirs < 0) std::printf("ezdxf: did not read the sample, not compared\n");
+    else if (ours > 0)
+        std::printf("ezdxf.readfile: %.0f ms, %.0f entities per second\nratio dxf_reading / ezdxf = %.3f\n", theirs,
+                    face_total / (theirs / 1000), ours / theirs);
+    benchmark::Shutdown();
+    empty_scene();
+    db_angle_table_free();
+    vm_shutdown();
     std::filesystem::remove_all(tmpl);
-    return rc;
+    return 0;
 }

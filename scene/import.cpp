@@ -40,6 +40,7 @@ std::array<char, 256> import_opt_path{};
 std::array<char, 256> import_ply_path{};
 std::array<char, 256> import_temp_folder{};
 int64_t import_file_size = 0;
+bool import_keep_generated = false;
 
 paged_array* import_vertex_store = nullptr;
 swap_file* import_vertex_swap = nullptr;
@@ -139,6 +140,10 @@ bool make_temp_folder() {
 // Removes the temporary folder and whatever the conversion left in it.
 void remove_temp_folder() {
     if (!import_temp_folder[0]) return;
+    if (import_keep_generated) {
+        import_temp_folder[0] = 0;
+        return;
+    }
     const std::string folder = import_temp_folder.data();
     if (DIR* d = opendir(folder.c_str())) {
         while (dirent* e = readdir(d)) {
@@ -302,8 +307,10 @@ int import_load_converted(int flag) {
         folder_enter_document();
         return loaded ? 1 : 0;
     }
-    if (file_exists(import_opt_path.data())) fio_remove(import_opt_path.data());
-    if (file_exists(import_db_path.data())) fio_remove(import_db_path.data());
+    if (!import_keep_generated) {
+        if (file_exists(import_opt_path.data())) fio_remove(import_opt_path.data());
+        if (file_exists(import_db_path.data())) fio_remove(import_db_path.data());
+    }
     // A database the reader refused leaves the scene, its option file and Save as they were.
     if (!loaded) return 0;
     scene_opt_name[0] = 0;

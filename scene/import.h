@@ -37,6 +37,9 @@ extern std::array<char, 256> import_opt_path;    // the generated option file
 extern std::array<char, 256> import_ply_path;    // the polygon file "plyfile.tmp"
 extern std::array<char, 256> import_temp_folder; // empty while there is none
 extern int64_t import_file_size;                 // bytes of the source
+// For tests only: the generated database and option file are left where they were written, and their
+// folder is not removed, so that a test can load them again through the readers. Off by default.
+extern bool import_keep_generated;
 
 // One distinct point of the merge store.
 struct import_vertex {

@@ -1,6 +1,8 @@
 #include "scene/dxf_convert.h"
 
 #include <cmath>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "scene/db_reader.h"
 #include "scene/db_writer.h"
 #include "scene/import.h"
+#include "scene/open_queue.h"
 #include "scene/scene_model.h"
 #include "scene/tree_lines.h"
 
@@ -52,6 +55,7 @@ protected:
         err_observe_format(record_alert);
     }
     void TearDown() override {
+        import_keep_generated = false;
         err_observe_format(nullptr);
         for (int32_t i = 0; i < material_count; ++i) tree_free(material_table[i].tree);
         material_count = 0;
@@ -90,11 +94,79 @@ protected:
         return out;
     }
 
+    // An empty scene model again, as before the first load.
+    void reset_scene() {
+        for (int32_t i = 0; i < material_count; ++i) tree_free(material_table[i].tree);
+        for (int32_t i = 0; i < material_count; ++i) material_table[i].tree = nullptr;
+        material_count = 0;
+        material_face_counts.fill(0);
+        scene_file_count = 0;
+        scene_face_count = -1;
+        light_count = 0;
+        db_map_queue_clear();
+        vm_destroy(scene_vertex_array);
+        vm_destroy(scene_face_array);
+        vm_destroy(vertex_block_array);
+        scene_vertex_array = vm_create(100, sizeof(scene_vertex), swap);
+        scene_face_array = vm_create(100, sizeof(scene_face), swap);
+        vertex_block_array = vm_create(10, sizeof(vertex_facet_block), swap);
+    }
+
     swap_file* swap = nullptr;
     const std::string users_db = "my own database, saved as house\n";
     const std::string users_opt = "-dbfile \"house.db\"\n";
 };
 
+
+// What the scene model holds, field by field, to tell two loads apart.
+struct scene_snapshot {
+    int32_t files, objects, lights, faces, vertices;
+    std::vector<std::string> object_text, light_text;
+    std::vector<double> positions;
+    std::vector<std::string> face_text;
+};
+
+scene_snapshot take_snapshot() {
+    scene_snapshot s{scene_file_count, material_count, light_count, scene_face_count,
+                     vm_last(scene_vertex_array) + 1, {}, {}, {}, {}};
+    char buf[512];
+    for (int32_t i = 0; i < material_count; ++i) {
+        const material& m = material_table[i];
+        std::snprintf(buf, sizeof buf, "%s|%u|%d|%s|%s|%.17g|%.17g", m.name, m.flags, m.file, m.shader_label,
+                      m.shader_file, m.smooth_threshold, m.tex_scale);
+        s.object_text.push_back(buf);
+    }
+    for (int32_t i = 0; i < light_count; ++i) {
+        const light& l = light_table[i];
+        std::snprintf(buf, sizeof buf, "%d|%s|%d %d %d|%.17g %.17g %.17g|%.17g %.17g %.17g", l.kind, l.name,
+                      l.colour.red, l.colour.green, l.colour.blue, l.pos.x, l.pos.y, l.pos.z, l.target.x,
+                      l.target.y, l.target.z);
+        s.light_text.push_back(buf);
+    }
+    for (int32_t v = 0; v < s.vertices; ++v) {
+        const vec3 p = vm_elem<scene_vertex>(scene_vertex_array, v)->pos;
+        s.positions.insert(s.positions.end(), {p.x, p.y, p.z});
+    }
+    for (int32_t f = 0; f < scene_face_count; ++f) {
+        const scene_face& t = *vm_elem<scene_face>(scene_face_array, f);
+        std::snprintf(buf, sizeof buf, "%d|%d|%d %d %d|%.9g %.9g %.9g|%.9g", t.material, t.flags, t.v[0], t.v[1],
+                      t.v[2], t.normal[0], t.normal[1], t.normal[2], t.offset);
+        s.face_text.push_back(buf);
+    }
+    return s;
+}
+
+void expect_same_scene(const scene_snapshot& a, const scene_snapshot& b) {
+    EXPECT_EQ(a.files, b.files);
+    EXPECT_EQ(a.objects, b.objects);
+    EXPECT_EQ(a.lights, b.lights);
+    EXPECT_EQ(a.faces, b.faces);
+    EXPECT_EQ(a.vertices, b.vertices);
+    EXPECT_EQ(a.object_text, b.object_text);
+    EXPECT_EQ(a.light_text, b.light_text);
+    EXPECT_EQ(a.positions, b.positions);
+    EXPECT_EQ(a.face_text, b.face_text);
+}
 
 } // namespace
 
@@ -155,4 +227,49 @@ TEST_F(dxf_convert_test, unit_factor_axes_and_failures) {
     EXPECT_EQ(g_alerts, (std::vector<int>{77, 5}));
     EXPECT_EQ(scene_file_count, files + 1);
     EXPECT_EQ(::read_file("house.db"), users_db);
+}
+
+TEST_F(dxf_convert_test, the_imported_scene_is_what_the_readers_load_from_the_generated_files) {
+    import_keep_generated = true;
+    for (const char* drawing : {"house.dxf", "every_kind.dxf"}) {
+        SCOPED_TRACE(drawing);
+        write_file(drawing, read_file(dxf_file(drawing)));
+        std::set<std::string> before;
+        for (const auto& e : std::filesystem::directory_iterator(folder())) before.insert(e.path().filename());
+
+        ASSERT_EQ(convert(drawing), 1);
+        const scene_snapshot imported = take_snapshot();
+        ASSERT_GT(imported.faces, 0);
+        const uint8_t imported_kind = scene_file_table[0].kind;
+        const std::string db = import_db_path.data();
+        const std::string opt = import_opt_path.data();
+        ASSERT_TRUE(exists(db));
+        ASSERT_TRUE(exists(opt));
+        EXPECT_NE(std::filesystem::path(db).parent_path(), std::filesystem::path(folder()));
+        EXPECT_EQ(::read_file("house.db"), users_db);
+        EXPECT_EQ(::read_file("house.opt"), users_opt);
+        std::set<std::string> after;
+        for (const auto& e : std::filesystem::directory_iterator(folder()))
+            if (e.path().filename() != "-ERRORS.QVL") after.insert(e.path().filename());
+        before.erase("-ERRORS.QVL");
+        EXPECT_EQ(after, before) << "nothing written beside the source";
+
+        // The option file through the command-file reader, which queues its database.
+        reset_scene();
+        opt_push_file(opt.c_str());
+        opt_read_files(2);
+        opt_load_queued_scenes();
+        scene_snapshot from_opt = take_snapshot();
+        ASSERT_EQ(from_opt.files, 1);
+        EXPECT_EQ(scene_file_table[0].kind | import_flag_dxf, imported_kind) << "only the origin flag added";
+        expect_same_scene(imported, from_opt);
+
+        // The database alone through its reader.
+        reset_scene();
+        db_read_file(db.c_str());
+        expect_same_scene(imported, take_snapshot());
+
+        reset_scene();
+        std::filesystem::remove_all(std::filesystem::path(db).parent_path());
+    }
 }
