@@ -478,26 +478,22 @@ int dxf_read_blocks() {
     return status;
 }
 
+// A fresh zeroed array of count + 11 elements in place of the old one.
+template <class T>
+static void replace_array(T*& array, int32_t& capacity, int32_t count) {
+    mem_free(array);
+    array = nullptr;
+    capacity = 0;
+    size_t n = static_cast<size_t>(count) + 11;
+    array = static_cast<T*>(dxf_heap_resize(nullptr, n * sizeof(T)));
+    std::memset(static_cast<void*>(array), 0, n * sizeof(T));
+    capacity = static_cast<int32_t>(n);
+}
+
 void dxf_entity_alloc_arrays(dxf_entity* ent, int32_t points, int32_t faces) {
     ent->grow_margin = 10;
-    if (points >= 0) {
-        mem_free(ent->points);
-        ent->points = nullptr;
-        ent->point_capacity = 0;
-        size_t n = static_cast<size_t>(points) + 11;
-        ent->points = static_cast<vec3*>(dxf_heap_resize(nullptr, n * sizeof(vec3)));
-        std::memset(ent->points, 0, n * sizeof(vec3));
-        ent->point_capacity = static_cast<int32_t>(n);
-    }
-    if (faces >= 0) {
-        mem_free(ent->faces);
-        ent->faces = nullptr;
-        ent->face_capacity = 0;
-        size_t n = static_cast<size_t>(faces) + 11;
-        ent->faces = static_cast<dxf_face*>(dxf_heap_resize(nullptr, n * sizeof(dxf_face)));
-        std::memset(ent->faces, 0, n * sizeof(dxf_face));
-        ent->face_capacity = static_cast<int32_t>(n);
-    }
+    if (points >= 0) replace_array(ent->points, ent->point_capacity, points);
+    if (faces >= 0) replace_array(ent->faces, ent->face_capacity, faces);
 }
 
 void dxf_entity_free_arrays(dxf_entity* ent) {
