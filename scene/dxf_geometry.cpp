@@ -161,15 +161,16 @@ void dxf_offset_segment(double width, const vec3& a, const vec3& b, vec3* out) {
     const double len = std::sqrt(dx * dx + dy * dy);
     const double ux = len != 0 ? dx / len : 0, uy = len != 0 ? dy / len : 0;
     const double h = width / 2;
-    out[0] = vec3{a.x + h * uy, a.y - h * ux, 0};
-    out[1] = vec3{a.x + len * ux + h * uy, a.y + len * uy - h * ux, 0};
+    // The band stays at its vertices' elevation rather than falling to z = 0.
+    out[0] = vec3{a.x + h * uy, a.y - h * ux, a.z};
+    out[1] = vec3{a.x + len * ux + h * uy, a.y + len * uy - h * ux, b.z};
 }
 
 int dxf_intersect_lines(const vec3& p1, const vec3& p2, const vec3& p3, const vec3& p4, vec3& out) {
     const double d = (p3.y - p4.y) * (p2.x - p1.x) - (p2.y - p1.y) * (p3.x - p4.x);
     if (d == 0) return 0;
     const double t = ((p3.y - p4.y) * (p3.x - p1.x) - (p3.x - p4.x) * (p3.y - p1.y)) / d;
-    out = vec3{p1.x + t * (p2.x - p1.x), p1.y + t * (p2.y - p1.y), 0};
+    out = vec3{p1.x + t * (p2.x - p1.x), p1.y + t * (p2.y - p1.y), p1.z + t * (p2.z - p1.z)};
     return 1;
 }
 

@@ -1,11 +1,15 @@
 // The committed ezdxf drawings read by the reader, checked against what ezdxf itself reads from them.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/file_io.h"
 #include "dxf_fixture.h"
+#include "scene/import.h"
 
 namespace {
 
@@ -119,8 +123,188 @@ TEST_P(dxf_files_test, records_match_what_ezdxf_reads) {
     EXPECT_EQ(ours, theirs) << "entities per kind";
 }
 
+// The world-coordinate geometry ezdxf gives each entity (ezdxf_world_geometry.py), one entry per record.
+struct ezdxf_geometry {
+    std::string type, layer;
+    std::vector<std::vector<vec3>> faces;
+    std::vector<std::array<vec3, 2>> segs;
+    std::vector<std::pair<std::array<vec3, 2>, double>> arcs; // centre and unit normal, radius
+    std::vector<vec3> points;
+    vec3 t{0, 0, 0};
+    bool closed_band = false;
+};
+
+std::vector<int32_t> g_polygon_starts;
+void record_with_polygon_start(const dxf_entity& e) {
+    dxf_record_entity(e);
+    if (e.kind >= 0 && e.kind != kw_endsec) g_polygon_starts.push_back(dxf_polygon_total);
+}
+
+vec3 sub(const vec3& a, const vec3& b) { return vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+double dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double len(const vec3& a) { return std::sqrt(dot(a, a)); }
+
+// Our entities through the polygon sink, each matched with ezdxf's world coordinates for it: built faces
+// corner for corner; curves, wide outlines and thickness by every vertex lying on ezdxf's curve or
+// profile, or on it moved by the thickness vector, with base and top paired.
+TEST_P(dxf_files_test, polygons_lie_where_ezdxf_puts_the_geometry) {
+    SKIP_WITHOUT_EZDXF();
+    const std::string path = dxf_file(GetParam());
+    std::vector<ezdxf_geometry> want;
+    double size = 0;
+    {
+        std::istringstream in(ezdxf_reads("ezdxf_world_geometry.py", path));
+        auto read_point = [&](std::istringstream& w) {
+            vec3 p{};
+            w >> p.x >> p.y >> p.z;
+            size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+            return p;
+        };
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream w(line);
+            std::string tag;
+            w >> tag;
+            if (tag == "e") {
+                want.emplace_back();
+                w >> want.back().type >> want.back().layer;
+                continue;
+            }
+            ASSERT_FALSE(want.empty());
+            ezdxf_geometry& g = want.back();
+            if (tag == "face") {
+                std::vector<vec3> f;
+                while (w >> std::ws, !w.eof()) f.push_back(read_point(w));
+                g.faces.push_back(f);
+            } else if (tag == "seg") {
+                const vec3 a = read_point(w);
+                g.segs.push_back({a, read_point(w)});
+            } else if (tag == "arc") {
+                const vec3 c = read_point(w);
+                vec3 n{};
+                double r = 0;
+                w >> n.x >> n.y >> n.z >> r;
+                g.arcs.push_back({{c, n}, r});
+            } else if (tag == "point") {
+                g.points.push_back(read_point(w));
+            } else if (tag == "closed") {
+                g.closed_band = true;
+            } else if (tag == "t") {
+                g.t = read_point(w);
+            }
+        }
+    }
+    ASSERT_FALSE(want.empty()) << "ezdxf read nothing from " << path;
+    const double tol = 1e-6 * size;
+
+    g_polygon_starts.clear();
+    dxf_observe_entities(record_with_polygon_start);
+    fio_stream ply;
+    ASSERT_TRUE(ply.open("ply.txt", fio_update_truncate));
+    dxf_poly_file = &ply;
+    dxf_unit_factor = 1;
+    ASSERT_EQ(read_path(path), 1);
+    dxf_poly_file = nullptr;
+    ASSERT_TRUE(ply.close());
+    std::vector<std::vector<vec3>> polygons;
+    {
+        std::istringstream in(::read_file("ply.txt"));
+        std::string o;
+        int layer = 0, count = 0;
+        while (in >> o >> layer >> count) {
+            polygons.emplace_back();
+            for (int i = 0; i < count; ++i) {
+                int32_t v;
+                in >> v;
+                const import_vertex& iv = import_vertex_at(v);
+                polygons.back().push_back(vec3{iv.x, iv.y, iv.z});
+            }
+        }
+    }
+    ASSERT_EQ(static_cast<int32_t>(polygons.size()), dxf_polygon_total);
+    ASSERT_EQ(g_polygon_starts.size(), want.size());
+    g_polygon_starts.push_back(dxf_polygon_total);
+
+    auto close = [&](const vec3& p, const vec3& q) { return len(sub(p, q)) < tol; };
+    auto on_seg = [&](const vec3& p, const std::array<vec3, 2>& s) {
+        const vec3 d = sub(s[1], s[0]);
+        const double l2 = dot(d, d);
+        const double u = l2 > 0 ? std::clamp(dot(sub(p, s[0]), d) / l2, 0.0, 1.0) : 0;
+        return close(p, vec3{s[0].x + u * d.x, s[0].y + u * d.y, s[0].z + u * d.z});
+    };
+    auto on_arc = [&](const vec3& p, const std::pair<std::array<vec3, 2>, double>& a) {
+        const vec3 d = sub(p, a.first[0]);
+        return std::fabs(dot(d, a.first[1])) < tol && std::fabs(len(d) - a.second) < tol;
+    };
+    // Corner sets, a repeated last corner dropped as the file gives a three-cornered face.
+    auto same_corners = [&](const std::vector<vec3>& a, std::vector<vec3> b) {
+        while (b.size() > 3 && close(b.back(), b[b.size() - 2])) b.pop_back();
+        if (a.size() != b.size()) return false;
+        for (const vec3& p : a)
+            if (std::none_of(b.begin(), b.end(), [&](const vec3& q) { return close(p, q); })) return false;
+        return true;
+    };
+
+    for (size_t i = 0; i < want.size(); ++i) {
+        const ezdxf_geometry& e = want[i];
+        SCOPED_TRACE("entity " + std::to_string(i) + " " + e.type + " on " + e.layer);
+        std::vector<std::vector<vec3>> ours(polygons.begin() + g_polygon_starts[i],
+                                            polygons.begin() + g_polygon_starts[i + 1]);
+        if (e.layer == "-") {
+            EXPECT_TRUE(ours.empty()) << "a skipped layer gives nothing";
+            continue;
+        }
+        const bool profile = !e.segs.empty() || !e.arcs.empty();
+        std::vector<bool> used(ours.size(), false);
+        for (const auto& f : e.faces) {
+            bool matched = false;
+            for (size_t k = 0; k < ours.size() && !matched; ++k)
+                if (!used[k] && same_corners(f, ours[k])) used[k] = matched = true;
+            EXPECT_TRUE(matched) << "ezdxf face at " << f[0].x << " " << f[0].y << " " << f[0].z;
+        }
+        if (!profile) {
+            EXPECT_EQ(ours.size(), e.faces.size()) << "exactly ezdxf's faces";
+            continue;
+        }
+        const bool thick = len(e.t) > tol;
+        auto on_profile = [&](const vec3& p) {
+            // The closing corner of a closed band is butt-ended here, mitred by ezdxf: only its plane is
+            // shared there.
+            if (e.closed_band) {
+                const auto& s = e.segs[0];
+                const vec3 a = sub(s[1], s[0]), b = sub(e.segs[1][1], s[0]);
+                vec3 n;
+                vec3_cross(a, b, n);
+                if (std::fabs(dot(sub(p, s[0]), n)) < tol * len(n)) return true;
+            }
+            return std::any_of(e.segs.begin(), e.segs.end(), [&](const auto& s) { return on_seg(p, s); }) ||
+                   std::any_of(e.arcs.begin(), e.arcs.end(), [&](const auto& a) { return on_arc(p, a); });
+        };
+        std::vector<vec3> all;
+        for (size_t k = 0; k < ours.size(); ++k)
+            if (!used[k]) all.insert(all.end(), ours[k].begin(), ours[k].end());
+        auto ours_has = [&](const vec3& p) {
+            return std::any_of(all.begin(), all.end(), [&](const vec3& q) { return close(p, q); });
+        };
+        if (thick) EXPECT_FALSE(all.empty()) << "a thickness gives faces";
+        for (const vec3& p : all) {
+            const vec3 base = sub(p, e.t);
+            const bool on_base = on_profile(p), on_top = thick && on_profile(base);
+            EXPECT_TRUE(on_base || on_top) << "vertex " << p.x << " " << p.y << " " << p.z << " off ezdxf's profile";
+            if (thick && on_base)
+                EXPECT_TRUE(ours_has(vec3{p.x + e.t.x, p.y + e.t.y, p.z + e.t.z}))
+                    << "vertex " << p.x << " " << p.y << " " << p.z << " has no partner a thickness above";
+            if (on_top && !on_base) EXPECT_TRUE(ours_has(base)) << "top vertex with no base";
+        }
+        if (!all.empty())
+            for (const vec3& p : e.points) {
+                EXPECT_TRUE(ours_has(p)) << "curve vertex " << p.x << " " << p.y << " " << p.z << " kept";
+                if (thick) EXPECT_TRUE(ours_has(vec3{p.x + e.t.x, p.y + e.t.y, p.z + e.t.z})) << "and above it";
+            }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(committed, dxf_files_test,
-                         testing::Values("every_kind.dxf", "reader_records.dxf", "house.dxf"),
+                         testing::Values("every_kind.dxf", "reader_records.dxf", "house.dxf", "extrusions.dxf"),
                          [](const auto& info) {
                              std::string n = info.param;
                              return n.substr(0, n.find('.'));

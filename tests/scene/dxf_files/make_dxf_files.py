@@ -135,12 +135,32 @@ def nested_inserts(path):
     doc.saveas(path)
 
 
+def extrusions(path):
+    doc = ezdxf.new('R12')
+    msp = doc.modelspace()
+    tilted = {'extrusion': (1, -2, 3)}
+    msp.add_circle((1, 2, 0.5), 1.25, dxfattribs=tilted)
+    msp.add_circle((-2, 1, 1), 0.75, dxfattribs={'extrusion': (0, 1, 0), 'thickness': 1.5})
+    msp.add_arc((0.5, -1, 2), 2, 20, 250, dxfattribs={'extrusion': (-0.3, 0.4, -0.5)})
+    msp.add_arc((3, 0, -1), 1, 300, 60, dxfattribs={'extrusion': (1, 0, 0), 'thickness': -0.75})
+    msp.add_solid([(0, 0), (2, 0), (0, 1), (2, 1.5)], dxfattribs=tilted)
+    msp.add_solid([(1, 1), (3, 1), (2, 2)], dxfattribs={'extrusion': (-1, -1, 0.5), 'thickness': 0.5})
+    msp.add_polyline2d([(0, 0, 0, 0, 0.5), (3, 0, 0, 0, 0), (3, 2, 0, 0, -1), (0, 2, 0, 0, 0)], format='xyseb',
+                       close=True, dxfattribs={'extrusion': (2, 1, -1), 'elevation': (0, 0, 1.5),
+                                               'thickness': 0.8})
+    msp.add_polyline2d([(0, 0), (2, 0), (2, 2), (-1, 3)], format='xy',
+                       dxfattribs={'extrusion': (0.5, 0.5, 1), 'elevation': (0, 0, -2),
+                                   'default_start_width': 0.4, 'default_end_width': 0.4})
+    doc.saveas(path)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     every_kind(os.path.join(out, 'every_kind.dxf'))
     reader_records(os.path.join(out, 'reader_records.dxf'))
     house(os.path.join(out, 'house.dxf'))
     nested_inserts(os.path.join(out, 'nested_inserts.dxf'))
+    extrusions(os.path.join(out, 'extrusions.dxf'))
 
 
 if __name__ == '__main__':
