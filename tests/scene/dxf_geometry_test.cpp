@@ -289,3 +289,10 @@ TEST_F(dxf_geometry_test, nested_inserts_land_where_ezdxf_puts_them) {
                              << want[i][0].z;
     }
 }
+
+TEST_F(dxf_geometry_test, a_thick_line_rises_along_its_extrusion_vector_as_written) {
+    // The end points stay where they are; the extrusion is taken as it stands, not normalised.
+    auto g = convert(entities("0\nLINE\n10\n1\n20\n2\n30\n3\n11\n4\n21\n2\n31\n3\n39\n2\n210\n0\n220\n3\n230\n0\n"));
+    ASSERT_EQ(g.size(), 1u);
+    expect_points(g[0], {{1, 2, 3}, {4, 2, 3}, {4, 8, 3}, {1, 8, 3}});
+}

@@ -143,6 +143,7 @@ def extrusions(path):
     msp.add_circle((-2, 1, 1), 0.75, dxfattribs={'extrusion': (0, 1, 0), 'thickness': 1.5})
     msp.add_arc((0.5, -1, 2), 2, 20, 250, dxfattribs={'extrusion': (-0.3, 0.4, -0.5)})
     msp.add_arc((3, 0, -1), 1, 300, 60, dxfattribs={'extrusion': (1, 0, 0), 'thickness': -0.75})
+    msp.add_line((1, 2, 3), (4, 2, 3.5), dxfattribs={'extrusion': (0.6, 0, 0.8), 'thickness': 1.5})
     msp.add_solid([(0, 0), (2, 0), (0, 1), (2, 1.5)], dxfattribs=tilted)
     msp.add_solid([(1, 1), (3, 1), (2, 2)], dxfattribs={'extrusion': (-1, -1, 0.5), 'thickness': 0.5})
     msp.add_polyline2d([(0, 0, 0, 0, 0.5), (3, 0, 0, 0, 0), (3, 2, 0, 0, -1), (0, 2, 0, 0, 0)], format='xyseb',
