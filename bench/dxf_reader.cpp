@@ -17,6 +17,7 @@
 #include "app/dxf_dialog.h"
 #include "core/file_io.h"
 #include "core/folders.h"
+#include "app/scene_reset.h"
 #include "core/paged_array.h"
 #include "core/program.h"
 #include "core/strings.h"
@@ -94,21 +95,7 @@ void dxf_reading(benchmark::State& state) {
         benchmark::Counter(face_total, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void empty_scene() {
-    for (int32_t i = 0; i < material_count; ++i) tree_free(material_table[i].tree);
-    for (int32_t i = 0; i < material_count; ++i) material_table[i].tree = nullptr;
-    material_count = 0;
-    material_face_counts.fill(0);
-    scene_file_count = 0;
-    scene_face_count = -1;
-    light_count = 0;
-    db_map_queue_clear();
-    for (paged_array* a : {scene_vertex_array, scene_face_array, vertex_block_array})
-        if (a) vm_destroy(a);
-    scene_vertex_array = vm_create(1000, sizeof(scene_vertex), g_swap);
-    scene_face_array = vm_create(1000, sizeof(scene_face), g_swap);
-    vertex_block_array = vm_create(100, sizeof(vertex_facet_block), g_swap);
-}
+void empty_scene() { app_scene_reset(); }
 
 // Source to loaded scene: reading, merge, database and option file, and their load by the readers.
 void dxf_converting(benchmark::State& state) {

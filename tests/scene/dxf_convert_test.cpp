@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/dxf_dialog.h"
+#include "app/scene_reset.h"
 #include "core/folders.h"
 #include "core/messages.h"
 #include "core/paged_array.h"
@@ -95,22 +96,7 @@ protected:
     }
 
     // An empty scene model again, as before the first load.
-    void reset_scene() {
-        for (int32_t i = 0; i < material_count; ++i) tree_free(material_table[i].tree);
-        for (int32_t i = 0; i < material_count; ++i) material_table[i].tree = nullptr;
-        material_count = 0;
-        material_face_counts.fill(0);
-        scene_file_count = 0;
-        scene_face_count = -1;
-        light_count = 0;
-        db_map_queue_clear();
-        vm_destroy(scene_vertex_array);
-        vm_destroy(scene_face_array);
-        vm_destroy(vertex_block_array);
-        scene_vertex_array = vm_create(100, sizeof(scene_vertex), swap);
-        scene_face_array = vm_create(100, sizeof(scene_face), swap);
-        vertex_block_array = vm_create(10, sizeof(vertex_facet_block), swap);
-    }
+    void reset_scene() { app_scene_reset(); }
 
     swap_file* swap = nullptr;
     const std::string users_db = "my own database, saved as house\n";
