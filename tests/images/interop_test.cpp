@@ -174,3 +174,32 @@ TEST_F(interop_test, we_read_every_variant_that_independent_encoders_write) {
         expect_same(*got, *r.want, r.how, "our reader");
     }
 }
+
+TEST_F(interop_test, imagemagick_reads_rows_stored_right_to_left_as_we_do) {
+    // netpbm's reader does not honour the right-hand origin; ImageMagick tags it and -auto-orient turns
+    // the picture round.
+    REQUIRE_TOOL(convert, im_convert);
+    picture source = test_picture(37, 29, true);
+    struct row {
+        const char* format;
+        compare how;
+    } rows[] = {
+        {"utga8", compare::exact},  {"tga8", compare::exact},
+        {"utga16", compare::five_bits}, {"tga16", compare::five_bits},
+        {"utga24", compare::exact}, {"tga24", compare::exact},
+        {"utga32", compare::exact_with_alpha}, {"tga32", compare::exact_with_alpha},
+    };
+    for (const row& r : rows) {
+        ASSERT_TRUE(write_picture(r.format, "left.tga", source));
+        for (bool top : {false, true}) {
+            SCOPED_TRACE(testing::Message() << r.format << (top ? " top right" : " bottom right"));
+            write_file("right.tga", tga_mirrored(read_file("left.tga"), top));
+            auto ours = read_picture(nullptr, "right.tga");
+            ASSERT_TRUE(ours);
+            ASSERT_EQ(run_tool({convert, "tga:right.tga", "-auto-orient", "-depth", "16", "pam:im.pam"}, ""), 0);
+            auto im = pnm_read("im.pam");
+            ASSERT_TRUE(im);
+            expect_same(pnm_picture(*im), *ours, r.how, "ImageMagick");
+        }
+    }
+}
