@@ -203,3 +203,42 @@ TEST_F(interop_test, imagemagick_reads_rows_stored_right_to_left_as_we_do) {
         }
     }
 }
+
+TEST_F(interop_test, long_information_headers_of_imagemagick_read_as_imagemagick_reads_them) {
+    // ImageMagick writes the 124-byte header, and the 108-byte one for a picture without a rendering
+    // intent; colour tables follow the header.
+    REQUIRE_TOOL(convert, im_convert);
+    ppm_write("few.ppm", few_colours_picture(37, 29, 200));
+    ppm_write("sixteen.ppm", few_colours_picture(37, 29, 16));
+    ppm_write("rich.ppm", test_picture(37, 29, false));
+    struct row {
+        const char* source;
+        std::vector<std::string> options;
+        int info_size, bits;
+    } rows[] = {
+        {"few.ppm", {"-type", "Palette", "-intent", "Undefined"}, 108, 8},
+        {"few.ppm", {"-type", "Palette"}, 124, 8},
+        {"sixteen.ppm", {"-type", "Palette", "-intent", "Undefined"}, 108, 4},
+        {"sixteen.ppm", {"-type", "Palette"}, 124, 4},
+        {"rich.ppm", {}, 124, 24},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.info_size << " bytes, " << r.bits << " bits");
+        std::vector<std::string> argv{convert, r.source, "-compress", "None"};
+        argv.insert(argv.end(), r.options.begin(), r.options.end());
+        argv.push_back("BMP:long.bmp");
+        ASSERT_EQ(run_tool(argv, ""), 0);
+        std::string f = read_file("long.bmp");
+        ASSERT_GE(f.size(), 54u);
+        ASSERT_EQ(uint8_t(f[14]) | uint8_t(f[15]) << 8, r.info_size);
+        ASSERT_EQ(uint8_t(f[28]), r.bits);
+        ASSERT_EQ(run_tool({convert, "bmp:long.bmp", "-depth", "16", "pam:im.pam"}, ""), 0);
+        auto im = pnm_read("im.pam");
+        ASSERT_TRUE(im);
+        bool ended = true;
+        auto ours = read_picture(nullptr, "long.bmp", &ended);
+        ASSERT_TRUE(ours) << "refused";
+        EXPECT_FALSE(ended);
+        expect_same(*ours, pnm_picture(*im), compare::exact, "our reader");
+    }
+}
