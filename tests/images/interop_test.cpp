@@ -242,3 +242,41 @@ TEST_F(interop_test, long_information_headers_of_imagemagick_read_as_imagemagick
         expect_same(*ours, pnm_picture(*im), compare::exact, "our reader");
     }
 }
+
+TEST_F(interop_test, two_byte_sgi_files_read_within_one_level_of_imagemagick) {
+    // ImageMagick writes two-byte channels from a 16-bit netpbm file; the twin whose header says 255 as
+    // its largest value (as writers that leave the one-byte default there do) must read the same.
+    REQUIRE_TOOL(convert, im_convert);
+    const int w = 23, h = 7;
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n65535\n";
+    uint32_t seed = 7;
+    for (int i = 0; i < w * h * 3; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        uint32_t v = i % 5 == 0 ? 65535 : i % 7 == 0 ? 0 : seed >> 16;
+        ppm += char(v >> 8);
+        ppm += char(v & 255);
+    }
+    write_file("deep.ppm", ppm);
+    ASSERT_EQ(run_tool({convert, "deep.ppm", "sgi:deep.rgb"}, ""), 0);
+    std::string f = read_file("deep.rgb");
+    ASSERT_GE(f.size(), 512u);
+    ASSERT_EQ(hex_bytes(f, 2, 2), "00 02");  // verbatim, two bytes per channel, big-endian
+    std::string low = f;
+    low.replace(16, 4, std::string("\x00\x00\x00\xff", 4));
+    write_file("low.rgb", low);
+    for (const char* name : {"deep.rgb", "low.rgb"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run_tool({convert, std::string("sgi:") + name, "-depth", "16", "pam:im.pam"}, ""), 0);
+        auto im = pnm_read("im.pam");
+        ASSERT_TRUE(im);
+        picture theirs = pnm_picture(*im);
+        auto ours = read_picture(nullptr, name);
+        ASSERT_TRUE(ours);
+        ASSERT_EQ(ours->pixels.size(), theirs.pixels.size());
+        for (size_t i = 0; i < ours->pixels.size(); ++i) {
+            const pixel32 &a = ours->pixels[i], &b = theirs.pixels[i];
+            ASSERT_TRUE(std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1)
+                << "pixel " << i << ": ours " << std::hex << pixel_value(a) << ", theirs " << pixel_value(b);
+        }
+    }
+}
