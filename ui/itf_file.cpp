@@ -304,8 +304,10 @@ void skip_after(const statement& s, int alert) {
     scan_skip_line();
 }
 
+// The item belongs to its definition before anything is read: an input that ends inside the line gives
+// it back with the definition.
 void read_item(window_def* d) {
-    item_def* i = take_item();
+    item_def* i = itf_new_item(d);
     i->number = scan_int();
     i->widget_style = read_style(itf.widget_styles, alert_undeclared_widget_style);
     i->x = i->file_x = scan_int();
@@ -318,8 +320,6 @@ void read_item(window_def* d) {
     word_read w;
     read_word(w);
     if (!keyword_is_empty(w.text.data())) copy_name(i->name, w.text.data());
-    i->next = d->items;
-    d->items = i;
 }
 
 void read_image(window_def* d) {
