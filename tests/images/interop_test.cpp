@@ -39,6 +39,21 @@ void expect_same(const picture& got, const picture& want, compare how, const cha
     }
 }
 
+// Every variant we write, and how a decoder's reading of it compares with the source. Eight-bit Targa
+// files compare with the map colours that our own reader finds.
+struct written_variant {
+    const char* format;
+    compare how;
+};
+constexpr written_variant written_variants[] = {
+    {"tga", compare::exact},        {"tga24", compare::exact},
+    {"utga24", compare::exact},     {"tgu", compare::exact_with_alpha},
+    {"tga32", compare::exact_with_alpha}, {"utga32", compare::exact_with_alpha},
+    {"tga16", compare::five_bits},  {"utga16", compare::five_bits},
+    {"tga8", compare::dithered},    {"utga8", compare::dithered},
+    {"bmp", compare::exact},        {"rgb", compare::exact},
+};
+
 // Decodes `path` with a tool into a netpbm file; nothing when the tool failed.
 std::optional<picture> decode(const std::vector<std::string>& argv, const std::string& out) {
     if (run_tool(argv, out) != 0) return std::nullopt;
@@ -55,18 +70,7 @@ TEST_F(interop_test, independent_decoders_read_every_variant_we_write) {
     REQUIRE_TOOL(sgitopnm, "sgitopnm");
     REQUIRE_TOOL(convert, im_convert);
     picture source = test_picture(37, 29, true);
-    struct row {
-        const char* format;
-        compare how;
-    } rows[] = {
-        {"tga", compare::exact},        {"tga24", compare::exact},
-        {"utga24", compare::exact},     {"tgu", compare::exact_with_alpha},
-        {"tga32", compare::exact_with_alpha}, {"utga32", compare::exact_with_alpha},
-        {"tga16", compare::five_bits},  {"utga16", compare::five_bits},
-        {"tga8", compare::dithered},    {"utga8", compare::dithered},
-        {"bmp", compare::exact},        {"rgb", compare::exact},
-    };
-    for (const row& r : rows) {
+    for (const written_variant& r : written_variants) {
         SCOPED_TRACE(r.format);
         std::string path = std::string("ours.") + r.format;
         ASSERT_TRUE(write_picture(r.format, path, source));
@@ -180,16 +184,8 @@ TEST_F(interop_test, imagemagick_reads_rows_stored_right_to_left_as_we_do) {
     // the picture round.
     REQUIRE_TOOL(convert, im_convert);
     picture source = test_picture(37, 29, true);
-    struct row {
-        const char* format;
-        compare how;
-    } rows[] = {
-        {"utga8", compare::exact},  {"tga8", compare::exact},
-        {"utga16", compare::five_bits}, {"tga16", compare::five_bits},
-        {"utga24", compare::exact}, {"tga24", compare::exact},
-        {"utga32", compare::exact_with_alpha}, {"tga32", compare::exact_with_alpha},
-    };
-    for (const row& r : rows) {
+    for (const written_variant& r : written_variants) {
+        if (r.format == std::string("bmp") || r.format == std::string("rgb")) continue;
         ASSERT_TRUE(write_picture(r.format, "left.tga", source));
         for (bool top : {false, true}) {
             SCOPED_TRACE(testing::Message() << r.format << (top ? " top right" : " bottom right"));
