@@ -177,16 +177,20 @@ void native_set_accepts_drops(int handle, bool on) {
     if (native_window* w = native_find(handle)) w->accepts_drops = on;
 }
 
+// Saturated: a window placed at the far end of the coordinates still has a frame inside them.
 plat_rect native_outer_rect(const native_window& w) {
+    int64_t left = 0, top = 0, right = 0, bottom = 0;  // the frame's widths around the client area
     switch (w.frame) {
-    case native_frame::none: return {w.x, w.y, w.x + w.width, w.y + w.height};
-    case native_frame::thin_border:
-        return {w.x - border_width, w.y - border_width, w.x + w.width + border_width, w.y + w.height + border_width};
+    case native_frame::none: break;
+    case native_frame::thin_border: left = top = right = bottom = border_width; break;
     case native_frame::caption:
-        return {w.x - border_width, w.y - border_width - caption_height, w.x + w.width + border_width,
-                w.y + w.height + border_width};
+        left = right = bottom = border_width;
+        top = border_width + caption_height;
+        break;
     }
-    return {w.x, w.y, w.x + w.width, w.y + w.height};
+    auto sat = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return {sat(int64_t{w.x} - left), sat(int64_t{w.y} - top), sat(int64_t{w.x} + w.width + right),
+            sat(int64_t{w.y} + w.height + bottom)};
 }
 
 plat_rect native_close_box(const native_window& w) {

@@ -77,6 +77,21 @@ TEST_F(compositor_test, frames_surround_the_client_area_by_kind) {
     EXPECT_EQ(screen_pixel(f, 45, 80 - caption_height / 2), 0x808080u);
 }
 
+TEST_F(compositor_test, frames_at_the_far_ends_of_the_coordinates_saturate_and_compose) {
+    window_rec* right = filled(INT32_MAX - 10, INT32_MAX - 5, 40, 20, 0, 0x112233);
+    window_rec* left = filled(INT32_MIN + 5, INT32_MIN + 2, 40, 20, 3, 0x445566);
+    const plat_rect r = native_outer_rect(*native_find(right->hwnd));
+    EXPECT_EQ(r.x0, INT32_MAX - 10 - border_width);
+    EXPECT_EQ(r.x1, INT32_MAX);
+    EXPECT_EQ(r.y1, INT32_MAX);
+    const native_window* l = native_find(left->hwnd);
+    const plat_rect q = native_outer_rect(*l);
+    EXPECT_EQ(q.x0, l->x - border_width);
+    EXPECT_EQ(q.x1, l->x + 40 + border_width);
+    const plat_surface f = plat_compose();
+    EXPECT_EQ(screen_pixel(f, screen_w - 1, screen_h - 1), main_class_background);
+}
+
 TEST_F(compositor_test, presenting_shows_the_composed_frame_and_the_main_title) {
     filled(40, 60, 20, 10, 0, 0xABCDEF);
     plat_present();
