@@ -65,6 +65,7 @@ struct db_work {
     int32_t light_count = -1;   // -1: the file brings none
     bool index_alerted = false;
     bool stop_faces = false;
+    int64_t file_size = -2; // -2 not asked yet, -1 unknown
 };
 
 db_work* g_work = nullptr;
@@ -81,8 +82,10 @@ int32_t read_count() {
     return c;
 }
 
+// The file's size is asked once a read: polygons ask what is left at every count.
 int64_t bytes_left() {
-    int64_t size = g_scanner.fd >= 0 ? fio_size(g_scanner.fd) : -1;
+    if (g_work->file_size == -2) g_work->file_size = g_scanner.fd >= 0 ? fio_size(g_scanner.fd) : -1;
+    const int64_t size = g_work->file_size;
     if (size < 0) return INT64_MAX;
     int64_t left = size - scan_tell();
     return left < 0 ? 0 : left;
