@@ -101,11 +101,10 @@ menu_word read_quoted() {
 
 // The "{" that opens a block, after blanks and comments.
 void read_open_brace() {
-    const int line = scan_line;
     const int c = scan_next_nonblank();
     if (c == '{') return;
     const char found[2] = {static_cast<char>(c), 0};
-    word_alert(alert_misplaced, found, line);
+    word_alert(alert_misplaced, found, scan_line);
 }
 
 // ---- The arena
