@@ -402,17 +402,21 @@ void note_modifiers(const raw_event& e) {
 
 bool route_closed(const raw_event& e, int x, int y) {
     if (open_blocked()) return false;
-    if (e.kind == raw_kind::button_down) {
-        const native_hit hit = native_hit_test(x, y);
-        if (e.button == 1 && hit.area == hit_area::menu_bar) {
-            if (has_system_box() && inside(native_menu_system_box(), x, y))
-                return native_menu_open_system(draw_port.main_window, 0, main_menu_bar_height, false);
-            const int t = title_at(x, y);
-            return t >= 0 && native_menu_open_title(t, false);
-        }
-        if (e.button == 3 && hit.area == hit_area::caption) return native_menu_open_system(hit.handle, x, y, false);
-        return false;
+    if (e.kind == raw_kind::button_down && e.button == 1) {
+        if (native_hit_test(x, y).area != hit_area::menu_bar) return false;
+        if (has_system_box() && inside(native_menu_system_box(), x, y))
+            return native_menu_open_system(draw_port.main_window, 0, main_menu_bar_height, false);
+        const int t = title_at(x, y);
+        return t >= 0 && native_menu_open_title(t, false);
     }
+    // A caption's system menu opens at the pointer when the right button goes up, so that the release does
+    // not choose the item under it.
+    if ((e.kind == raw_kind::button_down || e.kind == raw_kind::button_up) && e.button == 3) {
+        const native_hit hit = native_hit_test(x, y);
+        if (hit.area != hit_area::caption) return false;
+        return e.kind == raw_kind::button_down || native_menu_open_system(hit.handle, x, y, false);
+    }
+    if (e.kind == raw_kind::button_down || e.kind == raw_kind::button_up) return false;
     if (e.kind != raw_kind::key_down || !native_menus.alt || native_menus.ctrl) return false;
     if (e.key == key_space) {
         const int hwnd = native_find(compositor.focus) ? compositor.focus : draw_port.main_window;

@@ -3,7 +3,7 @@
 // letter with '&' ("&&" is a plain '&') and puts the part shown right-aligned after a tab.
 //
 // Tracking never blocks. A press on a title of the bar, Alt with a title's underlined letter, Alt+Space, a
-// press on the system box at the left of the bar or a right press on a caption opens a menu; the window that
+// press on the system box at the left of the bar or a right click on a caption opens a menu; the window that
 // owns the menu gets the menu-initialisation message before it opens. While a menu is open it takes the
 // system's pointer and key input (key releases still reach the keyboard state) and the pump steps go on.
 // A choice closes the menu and posts a command (a system command for a system menu) to the owner; Escape
