@@ -681,4 +681,9 @@ plat_rect native_menu_item_rect(int position) {
             top + item_height(m->entries[static_cast<size_t>(position)], font_frame())};
 }
 
-void native_menu_reset() { native_menus = native_menu_state{}; }
+// Handles are never given twice, so that a handle kept from before the reset names nothing.
+void native_menu_reset() {
+    const int next = native_menus.next_handle;
+    native_menus = native_menu_state{};
+    native_menus.next_handle = next;
+}

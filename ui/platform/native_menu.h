@@ -103,5 +103,5 @@ plat_rect native_menu_title_rect(int position);
 plat_rect native_menu_system_box();
 plat_rect native_menu_item_rect(int position);
 
-// Forgets every menu (the layer stops).
+// Forgets every menu (the layer stops); their handles stay unused.
 void native_menu_reset();

@@ -229,6 +229,7 @@ TEST_F(menu_input, system_menus_open_as_menus_and_their_items_are_renewed_when_t
     EXPECT_EQ(n->system_menu_items.back().command, 22);
 
     // The main window's system menu, as the start-up makes it, opens from the box at the left of the bar.
+    EXPECT_FALSE(native_system_menu_delete_at(main_window(), 7));
     native_system_menu_append(main_window(), 0, "");
     native_system_menu_append(main_window(), 666, "Quilvaris...");
     settle();

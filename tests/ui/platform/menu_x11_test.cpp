@@ -1,8 +1,5 @@
 // The menus in a real X server: an independent tool opens a menu of the bar and clicks one of its items in
 // the program's X window, through the display backend, and the item's command reaches the dispatcher.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,7 +10,6 @@
 #include "ui/menus.h"
 #include "ui/platform/native_menu.h"
 #include "ui/platform/platform.h"
-#include "ui/platform/pump.h"
 #include "ui/platform/text.h"
 #include "x_server.h"
 
@@ -26,18 +22,6 @@ inline std::vector<int> dispatched;
 int record_command(int command) {
     dispatched.push_back(command);
     return 0;
-}
-
-// Pumps until `done` holds or the time is up (the server answers in its own time).
-template <class F>
-bool pump_until(F done, int timeout_ms = 5000) {
-    const int64_t deadline = monotonic_ms() + timeout_ms;
-    while (!done()) {
-        if (monotonic_ms() > deadline) return false;
-        win_pump();
-        ::usleep(1000);
-    }
-    return true;
 }
 
 bool click(const std::string& xdotool, const plat_rect& r) {
@@ -60,9 +44,7 @@ TEST_F(display_menus, xdotool_opens_a_menu_and_clicks_an_item_whose_command_arri
     x_server server(frame_w, frame_h);
     const leak_check_pause pause;
     ASSERT_TRUE(server.start(xvfb)) << "the X server did not start";
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::unsetenv("WAYLAND_DISPLAY");
+    server.use();
     ASSERT_TRUE(plat_start({plat_backend_choice::display, plat_font_choice::builtin, frame_w, frame_h}));
     ASSERT_STREQ(plat_current()->name(), "display");
     ASSERT_EQ(app_register_window_classes(), 1);
