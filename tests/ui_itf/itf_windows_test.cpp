@@ -25,6 +25,7 @@ protected:
     void SetUp() override {
         itf_test::SetUp();
         write_file("quilva0.mes", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mes"));
+        write_file("quilva0.mnu", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mnu"));
         msg_load(0);
         solid_picture("red.tga", 51, 10, red);
         solid_picture("blue.tga", 51, 10, blue);

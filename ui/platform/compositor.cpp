@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/platform/fonts.h"
+#include "ui/platform/native_menu.h"
 #include "ui/platform/native_msg.h"
 #include "ui/platform/platform.h"
 
@@ -261,9 +262,7 @@ void native_screen_to_client(int handle, int& x, int& y) {
 void native_compose(const plat_surface& f) {
     std::array<native_window*, max_native_windows> stack{};
     const size_t n = stacking(stack);
-    // The menu bar strip; the menus draw into it.
-    raster_fill(f, 0, 0, f.width, main_menu_bar_height, button_face);
-    raster_line(f, 0, main_menu_bar_height - 1, f.width, main_menu_bar_height - 1, button_shadow, raster_op::copy);
+    native_menu_compose_bar(f);
     for (size_t i = 0; i < n; ++i) compose_window(f, *stack[i]);
 }
 

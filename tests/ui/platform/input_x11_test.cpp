@@ -14,18 +14,6 @@ namespace {
 
 constexpr int frame_w = 320, frame_h = 240;
 
-// Pumps until `done` holds or the time is up (the server answers in its own time).
-template <class F>
-bool pump_until(F done, int timeout_ms = 5000) {
-    const int64_t deadline = monotonic_ms() + timeout_ms;
-    while (!done()) {
-        if (monotonic_ms() > deadline) return false;
-        win_pump();
-        ::usleep(1000);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(display_input, a_click_and_keys_made_through_the_x_server_reach_the_callbacks) {
@@ -35,9 +23,7 @@ TEST(display_input, a_click_and_keys_made_through_the_x_server_reach_the_callbac
     x_server server(frame_w, frame_h);
     const leak_check_pause pause;
     ASSERT_TRUE(server.start(xvfb)) << "the X server did not start";
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::unsetenv("WAYLAND_DISPLAY");
+    server.use();
     ASSERT_TRUE(plat_start({plat_backend_choice::display, plat_font_choice::builtin, frame_w, frame_h}));
     ASSERT_STREQ(plat_current()->name(), "display");
     ASSERT_EQ(app_register_window_classes(), 1);
