@@ -207,8 +207,8 @@ void set_page_divisor(paged_array* arr) {
     int l = 0;
     while ((uint64_t{1} << l) < d) ++l;
     if ((uint64_t{1} << l) == d) {
-        arr->page_magic = uint64_t{1} << (32 - l);
-        arr->page_shift = 32;
+        arr->page_magic = 0;
+        arr->page_shift = l;
     } else {
         arr->page_shift = 32 + l;
         arr->page_magic = (uint64_t{1} << arr->page_shift) / d + 1;
@@ -503,7 +503,7 @@ uint8_t* vm_load_page(paged_array* arr, int32_t page) {
 // A page out of memory or beyond the table, or a negative index.
 uint8_t* vm_at_other_page(paged_array* arr, int32_t i) {
     if (i < 0) vm_index_fault(arr, i);
-    const auto page = static_cast<int32_t>((static_cast<uint64_t>(i) * arr->page_magic) >> arr->page_shift);
+    const auto page = static_cast<int32_t>(vm_page_of(arr, i));
     uint8_t* data = vm_load_page(arr, page);
     return data + static_cast<size_t>(i - static_cast<int64_t>(page) * arr->per_page) * static_cast<size_t>(arr->elem_size);
 }

@@ -58,7 +58,7 @@ struct paged_array {
     // page_count entries, beside the page table and outside the heap budget: bookkeeping of the paging
     // itself, so that the heap's accounting stays what its callers see.
     vm_frame_slot* frames;
-    uint64_t page_magic;     // page = (i x page_magic) >> page_shift, exact for every index
+    uint64_t page_magic;     // page = (i x page_magic) >> page_shift, exact for every index; 0: i >> page_shift
     int32_t page_shift;
     uint64_t cur_locked_use; // use stamp of cur_page when it took the lock
 };
@@ -93,10 +93,17 @@ uint8_t* vm_at_other_page(paged_array* arr, int32_t i);
 // Use stamps, counted up at every change of current page in any array.
 extern uint64_t vm_use_clock;
 
+// A power of two of elements to a page shifts; any other count multiplies (no division either way).
+inline uint32_t vm_page_of(const paged_array* arr, int32_t i) {
+    const auto u = static_cast<uint64_t>(i);
+    if (arr->page_magic == 0) return static_cast<uint32_t>(u >> arr->page_shift);
+    return static_cast<uint32_t>((u * arr->page_magic) >> arr->page_shift);
+}
+
 // A change to a page in memory: the table gives its frame, the stamp records the use.
 inline uint8_t* vm_at_page_change(paged_array* arr, int32_t i) {
     if (i >= 0) {
-        const auto page = static_cast<uint32_t>((static_cast<uint64_t>(i) * arr->page_magic) >> arr->page_shift);
+        const auto page = vm_page_of(arr, i);
         if (page < static_cast<uint32_t>(arr->page_count)) {
             vm_frame_slot& slot = arr->frames[page];
             if (uint8_t* frame = slot.frame) {

@@ -385,8 +385,7 @@ TEST_F(paged_array_test, the_page_of_an_index_is_exact_for_every_element_size) {
         const int64_t d = arr->per_page;
         const int64_t top = INT32_MAX;
         for (int64_t i : {int64_t{0}, d - 1, d, 2 * d - 1, 7 * d, top / d * d - 1, top / d * d, top - 1, top}) {
-            const uint64_t page = (static_cast<uint64_t>(i) * arr->page_magic) >> arr->page_shift;
-            bad += page != static_cast<uint64_t>(i / d);
+            bad += vm_page_of(arr, static_cast<int32_t>(i)) != static_cast<uint64_t>(i / d);
         }
         vm_destroy(arr);
     }
