@@ -19,9 +19,12 @@ public:
             if (r.error_occurred) continue;
             const std::string name = r.run_name.str();
             if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") medians_[name] = r.GetAdjustedRealTime();
+                if (r.aggregate_name != "median") continue;
+                medians_[name] = r.GetAdjustedRealTime();
+                for (const auto& [counter, value] : r.counters) median_counters_[name][counter] = value;
             } else {
                 times_[name] = r.GetAdjustedRealTime();
+                for (const auto& [counter, value] : r.counters) counters_[name][counter] = value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -33,8 +36,21 @@ public:
         return it == times_.end() ? 0 : it->second;
     }
 
+    // A counter (bytes_per_second, items_per_second, ...) the same way; 0 when missing.
+    double counter_of(const std::string& name, const std::string& counter) const {
+        for (const auto* table : {&median_counters_, &counters_}) {
+            auto it = table->find(name);
+            if (it == table->end()) continue;
+            auto c = it->second.find(counter);
+            if (c != it->second.end()) return c->second;
+        }
+        return 0;
+    }
+    const std::map<std::string, double>& times() const { return times_; }
+
 private:
     std::map<std::string, double> times_, medians_;
+    std::map<std::string, std::map<std::string, double>> counters_, median_counters_;
 };
 
 struct ratio_line {
