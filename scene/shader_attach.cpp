@@ -167,9 +167,10 @@ int32_t maps_along(tree_node* node) {
     return count;
 }
 
-// Where the shader's tree begins in the object's tree: below the object's own maps. Null when the tree
-// holds fewer maps than the shader names, or another kind of node stands above them.
-bool find_attach_point(material& m, tree_node** attach) {
+// Where the shader's tree begins in the object's tree: below the object's own maps, with the plan of
+// re-pointing the shader's maps from there. False when the tree holds fewer maps than the shader names,
+// another kind of node stands above them, or the re-pointing does not fit.
+bool find_attach_point(material& m, tree_node** attach, map_plan& plan) {
     *attach = m.tree;
     if (shader_map_names.seen >= shader_map_slots) return false; // the table could not keep every name
     if (shader_map_names.count == 0) return true;
@@ -182,7 +183,15 @@ bool find_attach_point(material& m, tree_node** attach) {
         node = first_child(node);
     }
     *attach = node;
-    return rec_block_map_name(node, 0) != 0;
+    return plan_map_names(node, 0, plan);
+}
+
+void apply_map_names(const map_plan& plan) {
+    for (const auto& [e, i] : plan) {
+        text_copy(e->name, shader_map_names.names[static_cast<size_t>(i)].c_str(), pending_map_text_size);
+        move_entry(*e, folder_shaders);
+        e->node->map_flags |= MAP_SHADER;
+    }
 }
 
 void drop_graph(material& m) {
@@ -242,11 +251,7 @@ void db_load_map_textures() {
 int rec_block_map_name(tree_node* node, int32_t start) {
     map_plan plan;
     if (!plan_map_names(node, start, plan)) return 0;
-    for (const auto& [e, i] : plan) {
-        text_copy(e->name, shader_map_names.names[static_cast<size_t>(i)].c_str(), pending_map_text_size);
-        move_entry(*e, folder_shaders);
-        e->node->map_flags |= MAP_SHADER;
-    }
+    apply_map_names(plan);
     return 1;
 }
 
@@ -282,11 +287,14 @@ void traite_block_map(material* m, int replace) {
         g = qsd_read_file(m->shader_file, nullptr, nullptr);
     }
     if (g) {
+        // Nothing of the tree changes before the whole attachment is known to fit.
         tree_node* attach = m->tree;
-        bool fits = !replace || find_attach_point(*m, &attach);
-        clear_map_names();
+        map_plan plan;
+        bool fits = !replace || find_attach_point(*m, &attach, plan);
         drop_graph(*m);
         if (fits) fits = qsd_associate(g, attach) != 0;
+        if (fits) apply_map_names(plan);
+        clear_map_names();
         if (!fits) {
             graph_free(g);
             g = nullptr;
