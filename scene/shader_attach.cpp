@@ -137,15 +137,6 @@ bool plan_map_names(tree_node* node, int32_t i, map_plan& plan) {
     return true;
 }
 
-tree_node* first_child(tree_node* node) {
-    switch (node->kind) {
-    case 'c': return static_cast<tree_checker*>(node)->child;
-    case 'm': return static_cast<tree_map*>(node)->child;
-    case 't': return static_cast<tree_turbulent*>(node)->child;
-    default: return nullptr;
-    }
-}
-
 // The object's maps along its tree: a split counts its whole first subtree and goes on with its second
 // child.
 int32_t maps_along(tree_node* node) {
@@ -157,9 +148,9 @@ int32_t maps_along(tree_node* node) {
             node = c->child2;
         } else if (node->kind == 'm') {
             ++count;
-            node = first_child(node);
+            node = tree_first_child(node);
         } else if (node->kind == 't') {
-            node = first_child(node);
+            node = tree_first_child(node);
         } else {
             break;
         }
@@ -180,7 +171,7 @@ bool find_attach_point(material& m, tree_node** attach, map_plan& plan) {
     while (own > 0) {
         if (!node || (node->kind != 'c' && node->kind != 't' && node->kind != 'm')) return false;
         if (node->kind == 'm') --own;
-        node = first_child(node);
+        node = tree_first_child(node);
     }
     *attach = node;
     return plan_map_names(node, 0, plan);
