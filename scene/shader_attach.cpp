@@ -76,9 +76,8 @@ void place_at_pick(tree_map* node) {
 
 void resolve(pending_map& e) {
     tree_map* node = e.node;
-    // A name from a file is looked up only as a plain file name that the texture record holds whole: a
-    // cut name would be another file.
-    if (!file_is_plain_name(e.name) || std::strlen(e.name) >= static_cast<size_t>(texture_name_size)) {
+    // A name from a file is looked up only as a plain file name.
+    if (!file_is_plain_name(e.name)) {
         err_format(alert_picture_missing, e.name);
         err_alert(0);
         return;
@@ -90,6 +89,12 @@ void resolve(pending_map& e) {
         found = true;
     }
     if (!found && folder_enter_document() && find_in_current_folder(e, stripped)) move_entry(e, folder_document);
+    // The texture record must hold the name whole: a cut name would be another file.
+    if (std::strlen(e.name) >= static_cast<size_t>(texture_name_size)) {
+        err_format(alert_picture_missing, e.name);
+        err_alert(0);
+        return;
+    }
 
     node->map_flags &= ~MAP_NO_TEXREF;
     node->texture = tex_add(e.name, e.folder_number, e.folder_path);
