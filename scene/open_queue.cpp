@@ -135,7 +135,8 @@ bool asked_to_save(box_result_callback answer, bool* refused) {
         win_beep();
         return true;
     }
-    // Another question is open: going on would drop the unsaved changes, so the command waits for the user.
+    // Another question is open: going on would drop the unsaved changes, so the command is not run.
+    win_beep();
     *refused = true;
     return true;
 }

@@ -281,3 +281,22 @@ TEST_F(command_file_commands_test, a_folder_without_command_files_gives_alert_38
     EXPECT_EQ(g_alerts, std::vector<int>{38});
     EXPECT_TRUE(renders.empty());
 }
+
+TEST_F(command_file_commands_test, unsaved_changes_are_never_dropped_while_another_question_is_open) {
+    write_file(path("doc/run.opt"), "-dbfile \"c.db\"\n-eye 0 0 10\n-target 0 0 0\n");
+    write_file(path("doc/c.db"), database("From the command file"));
+    make_folder("batch");
+    write_file(path("batch/1.opt"), "-dbfile \"c.db\"\n");
+    load_database("a.db", "Unsaved");
+    ui_scene_modified = 1;
+    box_responder = [](const box_state_rec&) {}; // the user has not answered yet
+    ASSERT_EQ(box_ask(nullptr, 117, 1, 1, 0, nullptr, 0, 0), 1);
+    choose("run.opt", path("doc"));
+    command(command_run_command_file);
+    choose("", path("batch"));
+    command(command_batch_command_files);
+    EXPECT_TRUE(renders.empty());
+    EXPECT_EQ(objects(), std::vector<std::string>{"Unsaved"});
+    EXPECT_EQ(batch_count, 0);
+    box_close(nullptr);
+}
