@@ -38,7 +38,11 @@ class command_file_commands_test : public message_path_test {
 protected:
     void SetUp() override {
         message_path_test::SetUp();
-        write_file("quilva0.mes", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mes"));
+        // The language's files that the program finds beside its messages once its windows are up.
+        for (const char* ext : {".mes", ".mnu"}) {
+            const std::string from = std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0" + ext;
+            if (exists(from)) write_file(std::string("quilva0") + ext, read_file(from));
+        }
         msg_load(0);
         vm_init([](int) {});
         app_alloc_scene_arrays();
