@@ -251,9 +251,11 @@ TEST_F(dxf_convert_test, the_imported_scene_is_what_the_readers_load_from_the_ge
         EXPECT_EQ(scene_file_table[0].kind | import_flag_dxf, imported_kind) << "only the origin flag added";
         expect_same_scene(imported, from_opt);
 
-        // The database alone through its reader.
+        // The database alone, queued as a command file names it: loading the queue gives unset smoothing
+        // thresholds their 1.0.
         reset_scene();
-        db_read_file(db.c_str());
+        opt_queue_scene_file(db.c_str());
+        opt_load_queued_scenes();
         expect_same_scene(imported, take_snapshot());
 
         reset_scene();
