@@ -53,6 +53,7 @@ protected:
         else
             test_key_up(key_shift);
         ASSERT_TRUE(test_pump_all());
+        test_pump();  // a step reads the keyboard as the key messages left it
     }
 
     // An editable one-line field in a list, with the built-in font (7 pixels a character), left aligned.
