@@ -115,12 +115,13 @@ const edit_case edit_cases[] = {
 
 void PrintTo(const edit_case& c, std::ostream* os) { *os << c.name; }
 
-class editing : public widget_input_test, public testing::WithParamInterface<edit_case> {};
+class editing : public widget_input_test, public testing::WithParamInterface<std::tuple<edit_case, bool>> {};
 
 } // namespace
 
 TEST_P(editing, gives_the_text_caret_selection_and_result) {
-    const edit_case& c = GetParam();
+    const auto& [c, installer] = GetParam();
+    if (installer) use_installer();
     widget* list = make_field("", 10, 10, 120, c.max_length, c.numeric);
     // As typed: a new line keeps one place less than the field takes.
     wid_set_line_text(list, 0, c.text, 3);
@@ -157,8 +158,11 @@ TEST_P(editing, gives_the_text_caret_selection_and_result) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, editing, testing::ValuesIn(edit_cases),
-                         [](const testing::TestParamInfo<edit_case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(cases, editing, testing::Combine(testing::ValuesIn(edit_cases), testing::Bool()),
+                         [](const testing::TestParamInfo<editing::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_installer" : "_renderer");
+                         });
 
 TEST_F(widget_input_test, keys_reach_only_a_focused_field_of_the_active_window_with_editing_on) {
     widget* list = make_field("ab");
