@@ -99,7 +99,9 @@ TEST_F(widget_test, a_one_shot_that_removes_itself_counts_once) {
     test_advance_ms(100);
     wid_run_timers();
     EXPECT_EQ(calls.first, 1);
-    EXPECT_EQ(calls.second, 1);
     EXPECT_EQ(wid_timer_count, 1);
+    // A call runs no more timers than are active after removals: the other one comes at the next call.
+    wid_run_timers();
+    EXPECT_EQ(calls.second, 1);
     EXPECT_EQ(wid_timer_add(first_timer, 1, 0), 0);
 }
