@@ -324,50 +324,45 @@ protected:
 
 } // namespace
 
-TEST_F(focus_moves, tab_gives_the_next_editable_line_in_creation_order_wrapping_with_its_text_selected) {
-    for (const char* want : {"a2", "b0", "d0", "d1", "a0", "a2"}) {
+TEST_F(focus_moves, tab_return_and_down_give_the_next_editable_line_in_creation_order_with_its_text_selected) {
+    // Up goes back, wrapping from the oldest list to the newest.
+    const struct {
+        int key;
+        const char* focus;
+    } moves[] = {{9, "a2"},   {9, "b0"},   {9, "d0"},   {9, "d1"},   {9, "a0"},   {9, "a2"},   {13, "b0"},
+                 {258, "d0"}, {259, "b0"}, {259, "a2"}, {259, "a0"}, {259, "d1"}, {259, "d0"}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(testing::Message() << "key " << m.key << " to " << m.focus);
         wid_events.clear();
-        EXPECT_EQ(wid_text_key(9), 1);
-        EXPECT_EQ(focus(), want);
+        EXPECT_EQ(wid_text_key(m.key), 1);
+        EXPECT_EQ(focus(), m.focus);
         text_line* line = wid_focus_line();
         EXPECT_EQ(line->sel_start, 0);
         EXPECT_EQ(line->sel_end, int(std::strlen(line->text.data())));
         EXPECT_EQ(count("action"), 0);
         EXPECT_EQ(wid_callbacks_enabled, 1);
     }
-    // Return and down move the same way, up goes back.
-    EXPECT_EQ(wid_text_key(13), 1);
-    EXPECT_EQ(focus(), "b0");
-    EXPECT_EQ(wid_text_key(258), 1);
-    EXPECT_EQ(focus(), "d0");
-    EXPECT_EQ(wid_text_key(259), 1);
-    EXPECT_EQ(focus(), "b0");
-    EXPECT_EQ(wid_text_key(259), 1);
-    EXPECT_EQ(focus(), "a2");
-    EXPECT_EQ(wid_text_key(259), 1);
-    EXPECT_EQ(focus(), "a0");
-    EXPECT_EQ(wid_text_key(259), 1);
-    EXPECT_EQ(focus(), "d1");
 }
 
 TEST_F(focus_moves, page_keys_move_between_lists_and_call_the_action_of_the_list_that_takes_the_focus) {
-    EXPECT_EQ(wid_text_key(338), 1);
-    EXPECT_EQ(focus(), "b0");
-    std::vector<wid_event> actions;
-    for (const wid_event& e : wid_events)
-        if (e.what == "action") actions.push_back(e);
-    ASSERT_EQ(actions.size(), 1u);
-    EXPECT_EQ(actions[0].w, b);
-    EXPECT_EQ(actions[0].line, 0);
-    EXPECT_EQ(wid_focus_line()->sel_start, -1);
-    EXPECT_EQ(wid_text_key(338), 1);
-    EXPECT_EQ(focus(), "d0");
-    EXPECT_EQ(wid_text_key(338), 1);
-    EXPECT_EQ(focus(), "a0");
-    EXPECT_EQ(wid_text_key(339), 1);
-    EXPECT_EQ(focus(), "d0");
-    EXPECT_EQ(wid_text_key(339), 1);
-    EXPECT_EQ(focus(), "b0");
+    const std::map<std::string, widget*> lists = {{"b", b}, {"d", d}, {"a", a}};
+    const struct {
+        int key;
+        const char* focus;
+    } moves[] = {{338, "b0"}, {338, "d0"}, {338, "a0"}, {339, "d0"}, {339, "b0"}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(testing::Message() << "key " << m.key << " to " << m.focus);
+        wid_events.clear();
+        EXPECT_EQ(wid_text_key(m.key), 1);
+        EXPECT_EQ(focus(), m.focus);
+        std::vector<wid_event> actions;
+        for (const wid_event& e : wid_events)
+            if (e.what == "action") actions.push_back(e);
+        ASSERT_EQ(actions.size(), 1u);
+        EXPECT_EQ(actions[0].w, lists.at(std::string(1, m.focus[0])));
+        EXPECT_EQ(actions[0].line, 0);
+        EXPECT_EQ(wid_focus_line()->sel_start, -1);
+    }
 }
 
 TEST_F(widget_input_test, the_focused_line_shows_its_selection_and_its_caret_which_blinks) {

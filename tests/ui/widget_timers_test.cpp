@@ -39,28 +39,20 @@ TEST_P(timer_start, a_one_shot_fires_once_its_period_after_it_was_added_and_free
     ASSERT_EQ(wid_timer_add(first_timer, 5, 1), 0);
     ASSERT_EQ(wid_timer_add(second_timer, 3, 0), 1);
     EXPECT_EQ(wid_timer_count, 2);
-    test_advance_ms(299);
-    wid_run_timers();
-    EXPECT_EQ(calls.second, 0);
-    test_advance_ms(1);
-    wid_run_timers();
-    EXPECT_EQ(calls.second, 1);
-    test_advance_ms(199);
-    wid_run_timers();
-    EXPECT_EQ(calls.first, 0);
-    test_advance_ms(1);
-    wid_run_timers();
-    EXPECT_EQ(calls.first, 1);
-    EXPECT_EQ(wid_timers[0].callback, nullptr);
-    EXPECT_EQ(wid_timer_count, 1);
-    // The repeating one goes on from its last run; the one-shot is gone.
-    test_advance_ms(100);
-    wid_run_timers();
-    EXPECT_EQ(calls.second, 2);
-    test_advance_ms(5000);
-    wid_run_timers();
-    EXPECT_EQ(calls.first, 1);
-    EXPECT_EQ(calls.second, 3);
+    // The repeating one of 3 tenths goes on from its last run; the one-shot of 5 tenths fires once.
+    const struct {
+        uint32_t advance;
+        int first, second, count;
+    } steps[] = {{299, 0, 0, 2}, {1, 0, 1, 2}, {199, 0, 1, 2}, {1, 1, 1, 1}, {100, 1, 2, 1}, {5000, 1, 3, 1}};
+    for (const auto& step : steps) {
+        test_advance_ms(step.advance);
+        wid_run_timers();
+        SCOPED_TRACE(plat_run_ms() - GetParam());
+        EXPECT_EQ(calls.first, step.first);
+        EXPECT_EQ(calls.second, step.second);
+        EXPECT_EQ(wid_timer_count, step.count);
+        EXPECT_EQ(wid_timers[0].callback, step.count == 2 ? first_timer : nullptr);
+    }
 }
 
 TEST_F(widget_test, ten_slots_the_eleventh_timer_gets_none_and_odd_slot_numbers_are_ignored) {

@@ -1,54 +1,30 @@
 // A text field in a real X server: a click made through the server by an independent tool gives an
 // editable line the focus through the event poll, and text typed by the tool, an accented letter
 // included, reaches the field through the display backend, the window procedures and the key callback.
-#include <unistd.h>
-
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
-#include "app/window_procs.h"
 #include "message_path_fixture.h"
-#include "run_tool.h"
 #include "ui/widget.h"
 #include "ui/widget_events.h"
 #include "ui/widget_lines.h"
 #include "ui/widget_text.h"
-#include "x_server.h"
+#include "x_display_fixture.h"
 
 namespace {
 
-constexpr int frame_w = 320, frame_h = 240;
-
-// Polls as the program's loops do until `done` holds or the time is up (the server answers in its own time).
+// Polls as the program's loops do.
 template <class F>
 bool poll_until(F done, int timeout_ms = 5000) {
-    const int64_t deadline = monotonic_ms() + timeout_ms;
-    while (!done()) {
-        if (monotonic_ms() > deadline) return false;
-        wid_poll_events();
-        ::usleep(1000);
-    }
-    return true;
+    return wait_until(done, wid_poll_events, timeout_ms);
 }
 
 } // namespace
 
-TEST(display_text_field, text_typed_through_the_x_server_appears_in_the_focused_field) {
-    const std::string xvfb = find_program("Xvfb"), xdotool = find_program("xdotool");
-    if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed (xvfb, xdotool)";
+class display_text_field : public x_display_test {};
 
-    x_server server(frame_w, frame_h);
-    const leak_check_pause pause;
-    ASSERT_TRUE(server.start(xvfb)) << "the X server did not start";
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    ASSERT_TRUE(plat_start({plat_backend_choice::display, plat_font_choice::builtin, frame_w, frame_h}));
-    ASSERT_STREQ(plat_current()->name(), "display");
-    ASSERT_EQ(app_register_window_classes(), 1);
-    win_init();
+TEST_F(display_text_field, text_typed_through_the_x_server_appears_in_the_focused_field) {
     wid_init();
     window_rec* w = win_create(40, 60, 200, 80, 0, "field", 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
@@ -87,7 +63,4 @@ TEST(display_text_field, text_typed_through_the_x_server_appears_in_the_focused_
     ASSERT_TRUE(accent.ran && accent.status == 0) << "xdotool could not type the accented letter";
     EXPECT_TRUE(arrived) << "the field holds \"" << (wid_focus_text() ? wid_focus_text() : "") << "\"";
     EXPECT_EQ(wid_focus.caret, 8);
-
-    plat_stop();
-    server.stop();
 }

@@ -23,6 +23,8 @@ public:
     // Stops it, killing it when it does not end in time.
     void stop();
     const std::string& display() const { return display_; }
+    // Makes it the display that the display backend of this process opens (X11, never Wayland).
+    void make_current() const;
 
 private:
     int width_, height_;
@@ -32,6 +34,19 @@ private:
 
 // Milliseconds of a monotonic clock, for the bounds of waits on outside programs.
 int64_t monotonic_ms();
+void wait_a_millisecond();
+
+// Runs `step` a millisecond apart until `done` holds or the time is up (the server answers in its own time).
+template <class Done, class Step>
+bool wait_until(Done done, Step step, int timeout_ms = 5000) {
+    const int64_t deadline = monotonic_ms() + timeout_ms;
+    while (!done()) {
+        if (monotonic_ms() > deadline) return false;
+        step();
+        wait_a_millisecond();
+    }
+    return true;
+}
 
 // SDL's own libraries keep memory the leak checker cannot follow (the D-Bus client, and X libraries that
 // SDL unloads when it quits); the display phase is exempt, every allocation of ours is checked headless.
