@@ -308,3 +308,54 @@ TEST_F(widget_input_test, a_release_callback_that_destroys_the_widget_under_the_
     EXPECT_EQ(count("press"), 1);
     EXPECT_EQ(wid_is_pressed(a), 0);
 }
+
+namespace {
+
+void note_hover(widget* w, int x, int y, int line) { wid_events.push_back({"hover", w, x, y, line}); }
+
+} // namespace
+
+TEST_F(widget_input_test, the_hover_callback_gets_the_widget_and_line_under_the_pointer_while_the_button_is_up) {
+    widget* l = make(WID_TEXT, 10, 40, 60, 40);
+    wid_add_text(l, "first", 0, 0, 60, 16, font, 2, 0, 0xFFFFFF, 0xFFFFFF, 0, 0x808080, 0);
+    wid_add_text(l, "second", 0, 16, 60, 16, font, 2, 0, 0xFFFFFF, 0xFFFFFF, 0, 0x808080, 0);
+    wid_set_hover_callback(note_hover);
+    move(20, 60);
+    polls(1);
+    move(150, 120);
+    polls(1);
+    EXPECT_EQ(wid_events, (std::vector<wid_event>{{"hover", l, 20, 60, 1}, {"hover", nullptr, 150, 120, -1}}));
+    // Installed during a press, it runs at the first poll after the release.
+    wid_set_hover_callback(nullptr);
+    wid_events.clear();
+    move(20, 45);
+    press();
+    polls(1);
+    wid_set_hover_callback(note_hover);
+    polls(2);
+    EXPECT_EQ(count("hover"), 0);
+    release();
+    polls(1);
+    EXPECT_EQ(wid_events.back(), (wid_event{"hover", l, 20, 45, 0}));
+    EXPECT_EQ(count("hover"), 2);  // the poll that sees the release makes a second pass
+}
+
+TEST_F(widget_input_test, with_capture_a_drag_leaving_a_list_only_takes_its_highlight) {
+    widget* l = make(WID_TEXT, 10, 40, 60, 40);
+    widget* o = make(WID_BUTTON, 120, 10, 40, 20);
+    wid_add_text(l, "first", 0, 0, 60, 16, font, 2, 0, 0xFFFFFF, 0xFFFFFF, 0, 0x808080, 0);
+    move(20, 45);
+    press();
+    polls(1);
+    ASSERT_TRUE(wid_line(l, 0)->line_flags & LINE_HIGHLIGHTED);
+    wid_capture = 1;
+    wid_events.clear();
+    move(130, 15);
+    polls(1);
+    EXPECT_FALSE(wid_line(l, 0)->line_flags & LINE_HIGHLIGHTED);
+    EXPECT_EQ(named({{l, "l"}, {o, "o"}}), std::vector<std::string>{});
+    EXPECT_EQ(wid_current, l);
+    release();
+    polls(1);
+    EXPECT_EQ(wid_capture, 0);
+}
