@@ -297,6 +297,8 @@ void wid_set_hover_callback(wid_callback cb) { wid_hover_callback = cb; }
 void wid_set_button_held(int on) { wid_button_held = on; }
 
 int wid_timer_add(void (*cb)(), int tenths, int one_shot) {
+    // A null callback marks a free slot: taking one for it would count a timer that is not there.
+    if (!cb) return -1;
     for (int i = 0; i < WID_TIMER_SLOTS; ++i) {
         wid_timer& t = wid_timers[size_t(i)];
         if (t.callback) continue;

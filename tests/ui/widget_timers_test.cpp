@@ -56,6 +56,8 @@ TEST_P(timer_start, a_one_shot_fires_once_its_period_after_it_was_added_and_free
 }
 
 TEST_F(widget_test, ten_slots_the_eleventh_timer_gets_none_and_odd_slot_numbers_are_ignored) {
+    EXPECT_EQ(wid_timer_add(nullptr, 1, 0), -1);
+    EXPECT_EQ(wid_timer_count, 0);
     for (int i = 0; i < WID_TIMER_SLOTS; ++i) EXPECT_EQ(wid_timer_add(first_timer, 1, 0), i);
     EXPECT_EQ(wid_timer_add(first_timer, 1, 0), -1);
     EXPECT_EQ(wid_timer_count, 10);
