@@ -39,7 +39,7 @@ class message_files_test : public quilvar_test {
 protected:
     void SetUp() override {
         quilvar_test::SetUp();
-        for (const char* name : {"quilva0.mes", "quilva1.mes"})
+        for (const char* name : {"quilva0.mes", "quilva1.mes", "quilva0.mnu", "quilva1.mnu"})
             write_file(name, read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/" + name));
     }
     void TearDown() override {

@@ -33,6 +33,7 @@ protected:
     void SetUp() override {
         quilvar_test::SetUp();
         write_file("quilva0.mes", ::read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mes"));
+        write_file("quilva0.mnu", ::read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mnu"));
         msg_load(0);
         vm_init([](int) {});
         swap = vm_swap_open();

@@ -238,7 +238,8 @@ protected:
         std::set<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(folder()))
             if (e.path().filename() != "-ERRORS.QVL") names.insert(e.path().filename()); // the alerts' log
-        EXPECT_EQ(names, (std::set<std::string>{"house.db", "house.dxf", "house.opt", "quilva0.mes"}));
+        EXPECT_EQ(names,
+                  (std::set<std::string>{"house.db", "house.dxf", "house.opt", "quilva0.mes", "quilva0.mnu"}));
         EXPECT_FALSE(temp.empty());
         EXPECT_FALSE(exists(temp));
         EXPECT_EQ(import_temp_folder[0], 0);

@@ -39,6 +39,12 @@ void test_type(const char* text);
 // The system.
 void test_command(int command);                           // a menu choice
 void test_system_command(const window_rec* window, int command);  // the menu opens, then the choice
+// A press on a title of the menu bar and a click on an item of the menu it opens, both by position from 0,
+// through the menus' own tracking; pumps until each was handled. Nothing is chosen when either is missing.
+void test_choose_menu_item(int title, int item);
+// The same on a window's system menu, opened by a right click on its caption (the main window's, when
+// window is null, by a press on the system box of the bar).
+void test_choose_system_menu_item(const window_rec* window, int item);
 void test_drop(int x, int y, const std::vector<std::string>& files);
 void test_drop_on(const window_rec* window, const std::vector<std::string>& files);
 void test_close_frame();

@@ -1,24 +1,12 @@
 // The display backend's input in a real X server: a click and keys made through the server by an
 // independent tool reach the program's callbacks through the window procedures.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "message_path_fixture.h"
 #include "x_display_fixture.h"
 
-namespace {
-
-template <class F>
-bool pump_until(F done, int timeout_ms = 5000) {
-    return wait_until(done, win_pump, timeout_ms);
-}
-
-} // namespace
-
-class display_input : public x_display_test {};
+using display_input = x_display_test;
 
 TEST_F(display_input, a_click_and_keys_made_through_the_x_server_reach_the_callbacks) {
     notes.clear();

@@ -17,12 +17,12 @@ namespace {
 // Polls as the program's loops do.
 template <class F>
 bool poll_until(F done, int timeout_ms = 5000) {
-    return wait_until(done, wid_poll_events, timeout_ms);
+    return pump_until(done, timeout_ms, wid_poll_events);
 }
 
 } // namespace
 
-class display_text_field : public x_display_test {};
+using display_text_field = x_display_test;
 
 TEST_F(display_text_field, text_typed_through_the_x_server_appears_in_the_focused_field) {
     wid_init();

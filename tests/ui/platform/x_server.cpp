@@ -19,9 +19,7 @@ int64_t monotonic_ms() {
     return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-void wait_a_millisecond() { ::usleep(1000); }
-
-void x_server::make_current() const {
+void x_server::use() const {
     ::setenv("DISPLAY", display_.c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     ::unsetenv("WAYLAND_DISPLAY");

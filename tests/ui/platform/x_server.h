@@ -3,9 +3,12 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
+
+#include "ui/platform/pump.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -23,8 +26,8 @@ public:
     // Stops it, killing it when it does not end in time.
     void stop();
     const std::string& display() const { return display_; }
-    // Makes it the display that the display backend of this process opens (X11, never Wayland).
-    void make_current() const;
+    // Makes the display backend open on this server, through X11.
+    void use() const;
 
 private:
     int width_, height_;
@@ -34,16 +37,16 @@ private:
 
 // Milliseconds of a monotonic clock, for the bounds of waits on outside programs.
 int64_t monotonic_ms();
-void wait_a_millisecond();
 
-// Runs `step` a millisecond apart until `done` holds or the time is up (the server answers in its own time).
-template <class Done, class Step>
-bool wait_until(Done done, Step step, int timeout_ms = 5000) {
+// Runs `step` (a pump step unless told) until `done` holds or the time is up (the server answers in its own
+// time).
+template <class F, class Step = void (*)()>
+bool pump_until(F done, int timeout_ms = 5000, Step step = win_pump) {
     const int64_t deadline = monotonic_ms() + timeout_ms;
     while (!done()) {
         if (monotonic_ms() > deadline) return false;
         step();
-        wait_a_millisecond();
+        ::usleep(1000);
     }
     return true;
 }
