@@ -235,9 +235,9 @@ void wid_text_caret_x(int index, int* left, int* right) {
     if (!line) return;
     std::array<int32_t, LINE_TEXT_MAX + 1> edges{};
     const int len = wid_line_edges(line, edges);
-    auto edge = [&](int i) { return edges[size_t(i < 0 ? 0 : i > len ? len : i)]; };
+    auto edge = [&](int64_t i) { return edges[size_t(i < 0 ? 0 : i > len ? len : i)]; };
     if (left) *left = edge(index);
-    if (right) *right = edge(index >= len ? len : index + 1);
+    if (right) *right = edge(int64_t(index) + 1);
 }
 
 void wid_text_blink_caret(int mode) {

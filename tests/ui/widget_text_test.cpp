@@ -398,3 +398,24 @@ TEST_F(widget_input_test, the_focused_line_shows_its_selection_and_its_caret_whi
     EXPECT_EQ(wid_focus.caret, 2);
     EXPECT_EQ(at(22, 11), 0x0000FFu);
 }
+
+TEST_F(widget_input_test, character_edges_follow_the_text_as_drawn) {
+    // "abcdef" is 36 pixels wide; a box of 20 draws its first three characters.
+    const struct {
+        int alignment, width, index, left, right;
+    } cases[] = {{2, 120, 2, 12, 18},  {2, 120, 6, 36, 36}, {2, 120, 99, 36, 36}, {2, 120, -3, 0, 0},
+                 {3, 120, 0, 84, 90},  {1, 120, 1, 48, 54}, {0, 120, 1, 48, 54},  {7, 121, 0, 42, 48},
+                 {2, 20, 2, 12, 18},   {2, 20, 3, 18, 18},  {3, 20, 0, 2, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "alignment " << c.alignment << ", box " << c.width << ", index " << c.index);
+        widget* list = make(WID_TEXT, 10, 10, 130, 20);
+        wid_add_line(list, "abcdef", 0, 0, c.width, 16, font, 32, c.alignment, 1, 0, 1, 0, 0xFFFFFF, 0xFFFFFF, 0,
+                     0x808080, 0);
+        wid_list_select(list, 0);
+        int left = -1, right = -1;
+        wid_text_caret_x(c.index, &left, &right);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(right, c.right);
+        wid_destroy(&list);
+    }
+}
