@@ -304,7 +304,8 @@ TEST_P(dxf_files_test, polygons_lie_where_ezdxf_puts_the_geometry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(committed, dxf_files_test,
-                         testing::Values("every_kind.dxf", "reader_records.dxf", "house.dxf", "extrusions.dxf"),
+                         testing::Values("every_kind.dxf", "reader_records.dxf", "house.dxf", "extrusions.dxf",
+                                         "subclass_markers.dxf", "after_eof.dxf", "grid_inserts.dxf"),
                          [](const auto& info) {
                              std::string n = info.param;
                              return n.substr(0, n.find('.'));

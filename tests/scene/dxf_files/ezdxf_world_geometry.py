@@ -107,8 +107,9 @@ def geometry(e, out):
         for f in e.virtual_entities():
             geometry(f, out)
     elif t == 'INSERT':
-        for f in e.virtual_entities():
-            geometry(f, out)
+        for copy in (e.multi_insert() if e.mcount > 1 else [e]):
+            for f in copy.virtual_entities():
+                geometry(f, out)
 
 
 def main():
