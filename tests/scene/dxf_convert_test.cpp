@@ -215,6 +215,16 @@ TEST_F(dxf_convert_test, unit_factor_axes_and_failures) {
     EXPECT_EQ(::read_file("house.db"), users_db);
 }
 
+TEST_F(dxf_convert_test, a_thick_closed_band_loads_as_its_whole_surface) {
+    // The band's outline closes on itself at its first corner; the triangles cover it once.
+    write_file("band.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n66\n1\n70\n1\n40\n0.2\n41\n0.2\n39\n1\n"
+                           "0\nVERTEX\n10\n0\n20\n0\n0\nVERTEX\n10\n2\n20\n0\n0\nVERTEX\n10\n2\n20\n2\n"
+                           "0\nVERTEX\n10\n0\n20\n2\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n");
+    ASSERT_EQ(convert("band.dxf"), 1);
+    ASSERT_EQ(material_count, 1);
+    EXPECT_NEAR(faces_by_object()[0].area, 2 * 1.6 + 8.8 + 7.2, 1e-4);
+}
+
 TEST_F(dxf_convert_test, the_imported_scene_is_what_the_readers_load_from_the_generated_files) {
     import_keep_generated = true;
     for (const char* drawing : {"house.dxf", "every_kind.dxf"}) {

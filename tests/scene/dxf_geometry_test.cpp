@@ -126,6 +126,27 @@ TEST_F(dxf_geometry_test, thick_outlines_are_closed_on_every_side) {
     EXPECT_NEAR(sum.z, 0, 1e-9);
 }
 
+TEST_F(dxf_geometry_test, a_thick_closed_band_is_a_closed_surface_without_walls_across_its_seam) {
+    // A square path of side 2, closed, 0.2 wide and 1 high: joined at its first corner like at the others.
+    auto g = convert(entities("0\nPOLYLINE\n66\n1\n70\n1\n40\n0.2\n41\n0.2\n39\n1\n0\nVERTEX\n10\n0\n20\n0\n"
+                              "0\nVERTEX\n10\n2\n20\n0\n0\nVERTEX\n10\n2\n20\n2\n0\nVERTEX\n10\n0\n20\n2\n0\nSEQEND\n"));
+    ASSERT_EQ(g.size(), 2u + 8u) << "bottom, top, four outer and four inner walls";
+    expect_points(g[0], {{-0.1, -0.1, 0}, {2.1, -0.1, 0}, {2.1, 2.1, 0}, {-0.1, 2.1, 0}, {-0.1, -0.1, 0},
+                         {0.1, 0.1, 0}, {0.1, 1.9, 0}, {1.9, 1.9, 0}, {1.9, 0.1, 0}, {0.1, 0.1, 0}});
+    vec3 sum{0, 0, 0};
+    double area = 0;
+    for (const polygon& q : g) {
+        const vec3 n = area_normal(q);
+        sum.x += n.x, sum.y += n.y, sum.z += n.z;
+        area += std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    }
+    // Bottom and top of 2.2^2 - 1.8^2 each, the outer walls 4 x 2.2, the inner 4 x 1.8.
+    EXPECT_NEAR(area, 2 * 1.6 + 8.8 + 7.2, 1e-9);
+    EXPECT_NEAR(sum.x, 0, 1e-9) << "a closed surface";
+    EXPECT_NEAR(sum.y, 0, 1e-9);
+    EXPECT_NEAR(sum.z, 0, 1e-9);
+}
+
 TEST_F(dxf_geometry_test, polylines_plain_wide_tapered_and_open) {
     const std::string square = "10\n0\n20\n0\n0\nVERTEX\n10\n2\n20\n0\n0\nVERTEX\n10\n2\n20\n2\n0\nVERTEX\n10\n0\n20\n2\n0\nSEQEND\n";
     auto g = convert(entities("0\nPOLYLINE\n66\n1\n70\n1\n40\n0.2\n41\n0.2\n0\nVERTEX\n" + square +
