@@ -215,6 +215,17 @@ TEST_F(dxf_convert_test, unit_factor_axes_and_failures) {
     EXPECT_EQ(::read_file("house.db"), users_db);
 }
 
+TEST_F(dxf_convert_test, an_empty_drawing_gives_alert_5_and_leaves_the_scene_as_it_was) {
+    write_file("house.dxf", read_file(dxf_file("house.dxf")));
+    ASSERT_EQ(convert("house.dxf"), 1);
+    const scene_snapshot before = take_snapshot();
+    g_alerts.clear();
+    write_file("empty.dxf", "");
+    EXPECT_EQ(convert("empty.dxf"), 0);
+    EXPECT_EQ(g_alerts, std::vector<int>{5});
+    expect_same_scene(before, take_snapshot());
+}
+
 TEST_F(dxf_convert_test, a_thick_closed_band_loads_as_its_whole_surface) {
     // The band's outline closes on itself at its first corner; the triangles cover it once.
     write_file("band.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n66\n1\n70\n1\n40\n0.2\n41\n0.2\n39\n1\n"

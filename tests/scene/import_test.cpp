@@ -16,6 +16,7 @@
 #include "core/messages.h"
 #include "core/paged_array.h"
 #include "core/strings.h"
+#include "core/text_scanner.h"
 #include "quilvar_test.h"
 #include "scene_fixture.h"
 #include "render/render_settings.h"
@@ -338,6 +339,16 @@ TEST_F(import_run_test, a_source_the_scanner_cannot_open_gives_alert_10) {
     EXPECT_EQ(alerts(), std::vector<int>{10});
     EXPECT_EQ(import_temp_folder[0], 0);
     EXPECT_EQ(import_vertex_store, nullptr);
+}
+
+TEST_F(import_run_test, an_empty_source_gives_alert_5_and_a_failed_import) {
+    write_file("empty.dxf", "");
+    text_copy(import_source_path.data(), "empty.dxf", 256);
+    EXPECT_EQ(import_begin(), 0);
+    EXPECT_EQ(alerts(), std::vector<int>{5});
+    EXPECT_EQ(import_temp_folder[0], 0);
+    EXPECT_EQ(import_vertex_store, nullptr);
+    EXPECT_EQ(g_scanner.fd, -1) << "the source is closed again";
 }
 
 TEST_F(import_run_test, copy_stream_splices_the_whole_rest) {
