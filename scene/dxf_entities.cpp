@@ -466,7 +466,7 @@ int dxf_read_entities() {
     import_progress_last = 0;
 
     if (dxf_current_layer == -1) {
-        if (++dxf_layer_count > 1000000) {
+        if (++dxf_layer_count > dxf_layer_limit) {
             dxf_report_error(4006);
             return dxf_stop;
         }

@@ -51,7 +51,6 @@ namespace {
 std::unordered_set<std::string> dxf_skip_layers;
 fio_stream* dxf_log = nullptr;
 
-constexpr int32_t layer_limit = 1000000;
 constexpr int kind_end_of_input = -1;
 
 void log_printf(const char* format, int value) {
@@ -188,7 +187,7 @@ void release_state() {
 }
 
 int create_layer_named(const char* name) {
-    if (++dxf_layer_count > layer_limit) {
+    if (++dxf_layer_count > dxf_layer_limit) {
         dxf_report_error(4006);
         return -1;
     }
@@ -401,7 +400,10 @@ void dxf_report_error(int code) {
     dxf_error_code = code;
     int alert = code == 4003 ? 80 : code == 4004 ? 79 : code == 4006 ? 78 : 0;
     if (alert) {
-        err_format(alert);
+        if (alert == 78)
+            err_format(alert, g_scanner.source.c_str(), dxf_layer_limit);
+        else
+            err_format(alert);
         err_alert(0);
     } else if (code >= 4007 && code <= 4010) {
         log_printf("DXF Error %d\n", code);

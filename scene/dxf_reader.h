@@ -32,6 +32,9 @@ enum dxf_keyword : int {
 };
 extern const char* const dxf_keywords[dxf_keyword_count];
 
+// Layers one read may create; past it, alert 78 (naming the drawing and this limit) stops the read.
+constexpr int32_t dxf_layer_limit = 1000000;
+
 // Kinds of dxf_read_group.
 enum : int { dxf_kind_text = 0, dxf_kind_int = 1, dxf_kind_real = 2, dxf_kind_comment = 3, dxf_kind_unknown = 5 };
 // Statuses of the loops: 0, 1 or 2 go on; 4 stops; 7 is the end of the file.

@@ -273,20 +273,27 @@ TEST_P(dxf_files_test, polygons_lie_where_ezdxf_puts_the_geometry) {
         auto ours_has = [&](const vec3& p) {
             return std::any_of(all.begin(), all.end(), [&](const vec3& q) { return close(p, q); });
         };
-        if (thick) EXPECT_FALSE(all.empty()) << "a thickness gives faces";
+        if (thick) {
+            EXPECT_FALSE(all.empty()) << "a thickness gives faces";
+        }
         for (const vec3& p : all) {
             const vec3 base = sub(p, e.t);
             const bool on_base = on_profile(p), on_top = thick && on_profile(base);
             EXPECT_TRUE(on_base || on_top) << "vertex " << p.x << " " << p.y << " " << p.z << " off ezdxf's profile";
-            if (thick && on_base)
+            if (thick && on_base) {
                 EXPECT_TRUE(ours_has(vec3{p.x + e.t.x, p.y + e.t.y, p.z + e.t.z}))
                     << "vertex " << p.x << " " << p.y << " " << p.z << " has no partner a thickness above";
-            if (on_top && !on_base) EXPECT_TRUE(ours_has(base)) << "top vertex with no base";
+            }
+            if (on_top && !on_base) {
+                EXPECT_TRUE(ours_has(base)) << "top vertex with no base";
+            }
         }
         if (!all.empty())
             for (const vec3& p : e.points) {
                 EXPECT_TRUE(ours_has(p)) << "curve vertex " << p.x << " " << p.y << " " << p.z << " kept";
-                if (thick) EXPECT_TRUE(ours_has(vec3{p.x + e.t.x, p.y + e.t.y, p.z + e.t.z})) << "and above it";
+                if (thick) {
+                    EXPECT_TRUE(ours_has(vec3{p.x + e.t.x, p.y + e.t.y, p.z + e.t.z})) << "and above it";
+                }
             }
     }
 }
