@@ -38,6 +38,7 @@ class dxf_convert_test : public quilvar_test {
 protected:
     void SetUp() override {
         quilvar_test::SetUp();
+        temp.begin();
         write_file("quilva0.mes", ::read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mes"));
         msg_load(0);
         vm_init([](int) {});
@@ -69,6 +70,8 @@ protected:
         db_map_queue_clear();
         db_angle_table_free();
         run_to_end([] { vm_shutdown(); });
+        EXPECT_EQ(temp.left(), std::vector<std::string>{}) << "every import removes its private folder";
+        temp.end();
         quilvar_test::TearDown();
     }
 
@@ -105,6 +108,7 @@ protected:
     void reset_scene() { app_scene_reset(); }
 
     swap_file* swap = nullptr;
+    import_temp_guard temp;
     const std::string users_db = "my own database, saved as house\n";
     const std::string users_opt = "-dbfile \"house.db\"\n";
 };

@@ -17,6 +17,7 @@
 #include "core/paged_array.h"
 #include "core/strings.h"
 #include "core/text_scanner.h"
+#include "dxf_fixture.h"
 #include "quilvar_test.h"
 #include "scene_fixture.h"
 #include "render/render_settings.h"
@@ -224,6 +225,7 @@ class import_run_test : public import_test {
 protected:
     void SetUp() override {
         import_test::SetUp();
+        temp.begin();
         write_file("house.dxf", "0\nSECTION\n0\nEOF\n");
         write_file("house.db", users_db);
         write_file("house.opt", users_opt);
@@ -257,6 +259,13 @@ protected:
         return temp;
     }
 
+    void TearDown() override {
+        EXPECT_EQ(temp.left(), std::vector<std::string>{}) << "every import removes its private folder";
+        temp.end();
+        import_test::TearDown();
+    }
+
+    import_temp_guard temp;
     const std::string users_db = "my own database, saved as house\n";
     const std::string users_opt = "-dbfile \"house.db\"\n";
 };
