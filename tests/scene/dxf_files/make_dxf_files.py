@@ -126,12 +126,17 @@ def every_kind_doc():
     return doc
 
 
-def nested_inserts(path):
+def with_tile():
+    """A new drawing with the block TILE: two faces, not symmetric, based off their corner."""
     doc = ezdxf.new('R12')
-    msp = doc.modelspace()
     tile = doc.blocks.new('TILE', base_point=(0.5, 0, 0))
     tile.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0.25), (0, 1, 0)])
     tile.add_3dface([(0, 0, 0), (0.5, -1, 0), (1, 0, 0)])
+    return doc, doc.modelspace()
+
+
+def nested_inserts(path):
+    doc, msp = with_tile()
     row = doc.blocks.new('ROW', base_point=(0, 0, 0))
     row.add_blockref('TILE', (0, 0, 0), dxfattribs={'rotation': 30, 'xscale': 2})
     row.add_blockref('TILE', (3, 0, 0), dxfattribs={'xscale': -1})  # mirrored
@@ -221,11 +226,7 @@ def after_eof(path):
 
 
 def grid_inserts(path):
-    doc = ezdxf.new('R12')
-    msp = doc.modelspace()
-    tile = doc.blocks.new('TILE', base_point=(0.5, 0, 0))
-    tile.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0.25), (0, 1, 0)])
-    tile.add_3dface([(0, 0, 0), (0.5, -1, 0), (1, 0, 0)])
+    doc, msp = with_tile()
     row = doc.blocks.new('ROW')
     row.add_blockref('TILE', (0, 0, 0), dxfattribs={'rotation': 15}).grid(size=(1, 3), spacing=(0, 1.25))
     row.add_3dface([(0, 0, 0), (2, 0, 0), (2, 0, 2), (0, 0, 2)])
