@@ -246,15 +246,18 @@ TEST_F(dxf_convert_test, more_layers_than_the_scene_has_room_for_give_alert_78_n
         return text + "0\nENDSEC\n0\nEOF\n";
     };
     write_file("wide.dxf", drawing(255));
+    auto beside = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder()))
+            if (e.path().filename() != "-ERRORS.QVL") names.insert(e.path().filename());
+        return names;
+    };
+    const std::set<std::string> before = beside();
     EXPECT_EQ(convert("wide.dxf"), 0);
     EXPECT_EQ(g_alerts, std::vector<int>{78});
     EXPECT_EQ(g_alert_args, (std::vector<std::string>{"wide.dxf", "254"}));
     EXPECT_EQ(scene_file_count, 0);
-    std::set<std::string> beside;
-    for (const auto& e : std::filesystem::directory_iterator(folder()))
-        if (e.path().filename() != "-ERRORS.QVL") beside.insert(e.path().filename());
-    EXPECT_EQ(beside, (std::set<std::string>{"house.db", "house.opt", "quilva0.mes", "wide.dxf"}))
-        << "nothing written beside the drawing";
+    EXPECT_EQ(beside(), before) << "nothing written beside the drawing";
 
     write_file("full.dxf", drawing(254));
     ASSERT_EQ(convert("full.dxf"), 1);
