@@ -41,13 +41,12 @@ void signal_too_deep() {
 
 bool same_name(const char* a, const char* b) {
     // ASCII letters only, so that the match does not depend on the locale.
-    auto upper = [](char c) {
-        const unsigned char x = static_cast<unsigned char>(c);
-        return x >= 'a' && x <= 'z' ? static_cast<unsigned char>(x - 32) : x;
-    };
     for (;; ++a, ++b) {
-        if (upper(*a) != upper(*b)) return false;
-        if (*a == 0) return true;
+        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y) return false;
+        if (x == 0) return true;
     }
 }
 
