@@ -112,6 +112,8 @@ int tex_build_tiles(texture& t) {
     t.tiles_across = std::max(1, double_to_i32(std::ceil(t.width / per_row)));
     t.tile_width = ceil_div(t.width, t.tiles_across);
     t.tile_count = t.tiles_across * t.tiles_down;
+    t.col_magic = tex_divisor_magic(t.tile_width);
+    t.row_magic = tex_divisor_magic(t.tile_height);
     t.tile_store = vm_create(t.tile_count, t.tile_width * t.tile_height * texel_bytes(t), main_swap);
     if (!t.tile_store) return 0;
     t.tile_table = static_cast<texture_tile*>(mem_alloc(sizeof(texture_tile) * static_cast<size_t>(t.tile_count)));
@@ -267,19 +269,6 @@ void tex_free_all() {
 }
 
 // ---- Texels
-
-rgb_triple tex_texel(const texture& t, int32_t x, int32_t y) {
-    if (!(t.flags & TEX_LOADED) || !t.tile_table) return {0, 0, 0};
-    const texture_tile& d = t.tile_table[(y / t.tile_height) * t.tiles_across + x / t.tile_width];
-    const int32_t at = (y - d.first_row) * d.width + (x - d.first_col);
-    const uint8_t* e = vm_at(t.tile_store, d.element);
-    if (t.palette) {
-        const uint8_t* c = t.palette + 3 * e[at];
-        return {c[0], c[1], c[2]};
-    }
-    const uint8_t* c = e + 3 * at;
-    return {c[0], c[1], c[2]};
-}
 
 namespace {
 

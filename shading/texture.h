@@ -10,10 +10,10 @@
 #include <string>
 
 #include "core/colour_models.h"
+#include "core/paged_array.h"
 
 struct hit_record;
 struct tree_map;
-struct paged_array;
 struct image_file;
 struct pixel32;
 
@@ -48,6 +48,8 @@ struct texture {
     int32_t flags;                   // TEX_*; 0 registered, not yet loaded
     int32_t folder_number;
     char folder_path[texture_path_size];
+    // tile_width and tile_height as reciprocals (tex_divisor_magic), so that a texel costs no division.
+    uint64_t col_magic, row_magic;
 };
 
 struct texture_table_rec {
@@ -77,9 +79,23 @@ int tex_build_tiles(texture& t);
 // file came short, whose missing texels are then 0.
 int tex_fill_tiles(texture& t, image_file* file, pixel32* row);
 
+// x / d for the x and d of a picture, 0 <= x < 32768 and 1 <= d < 32768, by a multiply and a shift: with
+// m = 2^32 / d + 1 the error of x m / 2^32 stays below 1 / d, so the quotient is exact.
+constexpr uint64_t tex_divisor_magic(int32_t d) { return (uint64_t{1} << 32) / static_cast<uint64_t>(d) + 1; }
+inline int32_t tex_divide(int32_t x, uint64_t magic) {
+    return static_cast<int32_t>((static_cast<uint64_t>(static_cast<uint32_t>(x)) * magic) >> 32);
+}
+
 // R, G, B of texel (x, y), row 0 at the top; black for a record that is not loaded. x and y must lie
 // inside the image.
-rgb_triple tex_texel(const texture& t, int32_t x, int32_t y);
+inline rgb_triple tex_texel(const texture& t, int32_t x, int32_t y) {
+    if (!(t.flags & TEX_LOADED) || !t.tile_table) return {0, 0, 0};
+    const texture_tile& d = t.tile_table[tex_divide(y, t.row_magic) * t.tiles_across + tex_divide(x, t.col_magic)];
+    const int32_t at = (y - d.first_row) * d.width + (x - d.first_col);
+    const uint8_t* e = vm_at(t.tile_store, d.element);
+    const uint8_t* c = t.palette ? t.palette + 3 * e[at] : e + 3 * at;
+    return {c[0], c[1], c[2]};
+}
 // Differences of brightness (the largest channel) across texel (x, y): right minus left, below minus
 // above, the neighbours beyond an edge taken from the opposite edge.
 void tex_bump_gradient(int32_t index, int32_t x, int32_t y, int32_t* gx, int32_t* gy);

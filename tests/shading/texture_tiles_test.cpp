@@ -77,6 +77,21 @@ INSTANTIATE_TEST_SUITE_P(
                       layout_case{"rounding_leaves_an_empty_tile", 2916, 100, 0, 1, 100, 55, 54, 16200}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The lookup divides by a multiply and a shift: exact wherever the quotient steps, for every divisor and
+// coordinate a picture can have.
+TEST(texture_divide, equals_the_integer_division) {
+    int wrong = 0;
+    for (int32_t d = 1; d <= img_max_side; ++d) {
+        const uint64_t m = tex_divisor_magic(d);
+        for (int32_t x = d - 1; x <= img_max_side; x += d)
+            for (int32_t at : {x, x + 1})
+                if (at <= img_max_side && tex_divide(at, m) != at / d && ++wrong < 5) ADD_FAILURE() << at << " / " << d;
+        if (tex_divide(img_max_side, m) != img_max_side / d) ++wrong;
+    }
+    EXPECT_EQ(tex_divide(0, tex_divisor_magic(1)), 0);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(texture_tiles_test, the_descriptors_of_a_loaded_400_by_300_picture) {
     if (!have("pamtotga")) GTEST_SKIP() << "netpbm is not installed";
     write_ppm("big.ppm", 400, 300, [](int x, int y) { return uint32_t(x * 7 + y) << 8 | uint32_t(y & 255); });
