@@ -15,6 +15,7 @@
 #include "core/paged_array.h"
 #include "core/strings.h"
 #include "images/image_file.h"
+#include "materials/selection.h"
 #include "ui/interface_glue.h"
 #include "ui/platform/cursor.h"
 #include "ui/status_line.h"
@@ -30,18 +31,23 @@ void copy_text(char* dst, const char* src, size_t size) {
     dst[n] = 0;
 }
 
+// The records move: the selection's record pointer moves with them.
 void grow_table() {
     int32_t cap = texture_table.capacity + texture_table_step;
+    texture* old = texture_table.records;
+    int32_t current = -1;
+    for (int32_t i = 0; i < texture_table.capacity; ++i)
+        if (cur_texture == old + i) current = i;
     auto* grown = static_cast<texture*>(mem_alloc(sizeof(texture) * static_cast<size_t>(cap)));
-    if (texture_table.capacity)
-        std::memcpy(grown, texture_table.records, sizeof(texture) * static_cast<size_t>(texture_table.capacity));
+    if (texture_table.capacity) std::memcpy(grown, old, sizeof(texture) * static_cast<size_t>(texture_table.capacity));
     for (int32_t i = texture_table.capacity; i < cap; ++i) {
         grown[i] = texture{};
         grown[i].flags = TEX_FREE;
     }
-    mem_free(texture_table.records);
+    mem_free(old);
     texture_table.records = grown;
     texture_table.capacity = cap;
+    if (current >= 0) cur_texture = grown + current;
 }
 
 // The pixels and everything made from them go; the slot is free again.
