@@ -66,7 +66,9 @@ void sel_map_rotate_axes(tree_map* node) {
 
 namespace {
 
-tree_map* current_map() { return cur_map_node && cur_map_node->kind == 'm' ? static_cast<tree_map*>(cur_map_node) : nullptr; }
+tree_map* current_map() {
+    return cur_map_node && cur_map_node->kind == 'm' ? static_cast<tree_map*>(cur_map_node) : nullptr;
+}
 
 // The common end of a setter that changed something.
 int map_changed(const tree_map* m) {
@@ -104,7 +106,9 @@ void sel_map_get_axes(vec3* u, vec3* v) {
     if (v) *v = m->v_axis;
 }
 
-int sel_map_set_size(const double* u, const double* v) { return set_pair(&tree_map::size_u, &tree_map::size_v, u, v); }
+int sel_map_set_size(const double* u, const double* v) {
+    return set_pair(&tree_map::size_u, &tree_map::size_v, u, v);
+}
 
 int sel_map_set_gap(const double* u, const double* v) { return set_pair(&tree_map::gap_u, &tree_map::gap_v, u, v); }
 

@@ -39,7 +39,8 @@ void grow_table() {
     for (int32_t i = 0; i < texture_table.capacity; ++i)
         if (cur_texture == old + i) current = i;
     auto* grown = static_cast<texture*>(mem_alloc(sizeof(texture) * static_cast<size_t>(cap)));
-    if (texture_table.capacity) std::memcpy(grown, old, sizeof(texture) * static_cast<size_t>(texture_table.capacity));
+    const size_t kept = sizeof(texture) * static_cast<size_t>(texture_table.capacity);
+    if (kept) std::memcpy(grown, old, kept);
     for (int32_t i = texture_table.capacity; i < cap; ++i) {
         grown[i] = texture{};
         grown[i].flags = TEX_FREE;
@@ -152,7 +153,8 @@ int tex_fill_tiles(texture& t, image_file* file, pixel32* row) {
         for (int32_t a = 0; a < t.tiles_across; ++a) {
             const texture_tile& d = tiles[a];
             if (d.width < 1) continue;
-            uint8_t* out = vm_at(t.tile_store, d.element) + static_cast<size_t>((y - d.first_row) * d.width * bytes);
+            const auto row_start = static_cast<size_t>((y - d.first_row) * d.width * bytes);
+            uint8_t* out = vm_at(t.tile_store, d.element) + row_start;
             const pixel32* in = row + d.first_col;
             if (t.palette) {
                 for (int32_t x = 0; x < d.width; ++x) out[x] = in[x].b;

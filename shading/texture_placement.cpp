@@ -107,8 +107,11 @@ void tex_map_fit() {
 int tex_apply_saved_mapping(saved_mapping mapping) {
     const hit_record* hit = mapping.hit;
     if (!hit || hit->material >= material_count) return 0;
-    const int32_t index = tex_add(mapping.name.c_str(), mapping.folder_number, mapping.folder_path.c_str());
-    if (!tex_load(index)) {
+    // The record keeps 31 characters of a name: a longer one would be cut to another file's name.
+    const bool fits = mapping.name.size() < static_cast<size_t>(texture_name_size);
+    const int32_t index =
+        fits ? tex_add(mapping.name.c_str(), mapping.folder_number, mapping.folder_path.c_str()) : -1;
+    if (!fits || !tex_load(index)) {
         err_format(alert_picture_missing, mapping.name.c_str());
         err_alert(0);
         // Nobody holds the registration, and a failed record is never tried again while it is held.

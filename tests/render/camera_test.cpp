@@ -64,7 +64,8 @@ TEST_P(default_view, pixel_directions_follow_the_angle_across_the_longer_side) {
     use_view(c.w, c.h);
     const double t = std::tan(25 * 3.14159265358979323846 / 180);
     const double aspect = static_cast<double>(c.w) / c.h;
-    vec3 want{centre(c.i, c.w) * t * (aspect < 1 ? aspect : 1), centre(c.r, c.h) * t / (aspect < 1 ? 1 : aspect), 1};
+    vec3 want{centre(c.i, c.w) * t * (aspect < 1 ? aspect : 1), centre(c.r, c.h) * t / (aspect < 1 ? 1 : aspect),
+              1};
     const double k = 1 / length(want);
     vec3 d;
     view_pixel_dir(c.i, c.r, d);
@@ -238,13 +239,25 @@ TEST_F(camera_test, the_first_direction_after_a_change_belongs_to_the_new_view) 
         int w, h; // the grid after it
     };
     const change changes[] = {
-        {"eye moved", [] { cam_eye.x += 50; view_build_matrix(); }, 64, 8},
-        {"angle changed", [] { cam_focal_angle = 30; view_build_matrix(); }, 64, 8},
-        {"final grid", [] {
+        {"eye moved",
+         [] {
+             cam_eye.x += 50;
+             view_build_matrix();
+         },
+         64, 8},
+        {"angle changed",
+         [] {
+             cam_focal_angle = 30;
+             view_build_matrix();
+         },
+         64, 8},
+        {"final grid",
+         [] {
              final_grid_width = 40;
              final_grid_height = 12;
              final_render_running = 1;
-         }, 40, 12},
+         },
+         40, 12},
         {"back to the view", [] { final_render_running = 0; }, 64, 8},
         {"new view size", [] { view_width = 96; }, 96, 8},
     };

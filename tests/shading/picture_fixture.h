@@ -31,11 +31,12 @@ protected:
     }
 
     static bool have(const char* tool) { return exists(std::string("/usr/bin/") + tool); }
-    static int run(const std::string& command) { return std::system(("cd . && " + command + " 2>/dev/null").c_str()); }
+    static int run(const std::string& command) {
+        return std::system(("cd . && " + command + " 2>/dev/null").c_str());
+    }
 
     // A netpbm picture whose pixel (x, y) is colour(x, y).
-    template <class Colour>
-    static void write_ppm(const std::string& name, int w, int h, Colour colour) {
+    template <class Colour> static void write_ppm(const std::string& name, int w, int h, Colour colour) {
         std::string s = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {

@@ -102,13 +102,14 @@ TEST_P(axes_from_face, give_orthonormal_axes_facing_the_camera) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, axes_from_face,
-    ::testing::Values(axes_case{"facing", {0, 0, -1}, 8, {0, 0, -1}, {-1, 0, 0}, {0, -1, 0}},
-                      axes_case{"seen_from_behind", {0, 0, 1}, 8, {0, 0, -1}, {-1, 0, 0}, {0, -1, 0}},
-                      axes_case{"along_the_up_vector", {0, 1, 0}, 8, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
-                      axes_case{"main_axis_snap", {-0.8, 0.6, 0}, 16, {-1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
-                      // No component dominates: the z axis, with the sign of a negative zero.
-                      axes_case{"main_axis_negative_zero", {0.6, 0.6, -0.0}, 16, {0, 0, -1}, {-1, 0, 0}, {0, -1, 0}},
-                      axes_case{"main_axis_positive_zero", {0.6, -0.6, 0.0}, 16, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}}),
+    ::testing::Values(
+        axes_case{"facing", {0, 0, -1}, 8, {0, 0, -1}, {-1, 0, 0}, {0, -1, 0}},
+        axes_case{"seen_from_behind", {0, 0, 1}, 8, {0, 0, -1}, {-1, 0, 0}, {0, -1, 0}},
+        axes_case{"along_the_up_vector", {0, 1, 0}, 8, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+        axes_case{"main_axis_snap", {-0.8, 0.6, 0}, 16, {-1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        // No component dominates: the z axis, with the sign of a negative zero.
+        axes_case{"main_axis_negative_zero", {0.6, 0.6, -0.0}, 16, {0, 0, -1}, {-1, 0, 0}, {0, -1, 0}},
+        axes_case{"main_axis_positive_zero", {0.6, -0.6, 0.0}, 16, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Centring and fitting on the material's box
@@ -132,8 +133,8 @@ TEST_F(placement_test, fitting_keeps_the_image_aspect_unless_the_map_is_free) {
         double du, dv;
     };
     // The box is 4 wide and 2 high.
-    for (const fit_case c : {fit_case{8, 8, 0, 2, 2}, fit_case{8, 8, MAP_FREE_ASPECT, 4, 2}, fit_case{8, 2, 0, 4, 1},
-                             fit_case{2, 8, 0, 0.5, 2}}) {
+    for (const fit_case c : {fit_case{8, 8, 0, 2, 2}, fit_case{8, 8, MAP_FREE_ASPECT, 4, 2},
+                             fit_case{8, 2, 0, 4, 1}, fit_case{2, 8, 0, 0.5, 2}}) {
         tree_map* m = current_map(c.image_w, c.image_h);
         m->u_axis = {1, 0, 0};
         m->v_axis = {0, 1, 0};
@@ -238,6 +239,15 @@ TEST_F(saved_mapping_test, one_whose_picture_cannot_be_loaded_changes_nothing_an
     EXPECT_EQ(tex_apply_saved_mapping(s), 1);
 
     EXPECT_EQ(tex_apply_saved_mapping(mapping(nullptr)), 0) << "no target";
+
+    // A name longer than a record holds is not cut to another file's name.
+    const std::string cut(31, 'b');
+    ASSERT_EQ(run("cp brick.tga " + cut), 0);
+    alerts().clear();
+    s.name = cut + ".tga";
+    EXPECT_EQ(tex_apply_saved_mapping(s), 0);
+    EXPECT_EQ(alerts(), std::vector<int>{14});
+    EXPECT_EQ(tex_find(cut.c_str()), nullptr);
 }
 
 } // namespace

@@ -61,7 +61,8 @@ TEST_P(tile_layout, tiles_cover_the_image_in_rows_from_the_top) {
     for (int y : {0, c.h / 2, c.h - 1})
         for (int x : {0, c.w / 2, c.w - 1}) {
             const texture_tile& d = t.tile_table[(y / t.tile_height) * t.tiles_across + x / t.tile_width];
-            EXPECT_TRUE(x >= d.first_col && x <= d.last_col && y >= d.first_row && y <= d.last_row) << x << "," << y;
+            EXPECT_TRUE(x >= d.first_col && x <= d.last_col && y >= d.first_row && y <= d.last_row)
+                << x << "," << y;
         }
     tex_release(index);
 }
@@ -85,7 +86,8 @@ TEST(texture_divide, equals_the_integer_division) {
         const uint64_t m = tex_divisor_magic(d);
         for (int32_t x = d - 1; x <= img_max_side; x += d)
             for (int32_t at : {x, x + 1})
-                if (at <= img_max_side && tex_divide(at, m) != at / d && ++wrong < 5) ADD_FAILURE() << at << " / " << d;
+                if (at <= img_max_side && tex_divide(at, m) != at / d && ++wrong < 5)
+                    ADD_FAILURE() << at << " / " << d;
         if (tex_divide(img_max_side, m) != img_max_side / d) ++wrong;
     }
     EXPECT_EQ(tex_divide(0, tex_divisor_magic(1)), 0);
@@ -145,10 +147,13 @@ TEST_P(picture_texels, equal_the_pixels_netpbm_reads) {
     const picture_case& c = GetParam();
     if (!have(c.tool) || !have("tgatoppm") || !have("bmptopnm")) GTEST_SKIP() << c.tool << " or netpbm is missing";
     // Several tiles across and down; the palette pictures hold 256 colours, the 4-bit one 16.
-    write_ppm("colour.ppm", 400, 300,
-              [](int x, int y) { return uint32_t((x * 7 + y * 3) & 255) << 16 | uint32_t((x ^ y) & 255) << 8 | uint32_t(x * y & 255); });
-    write_ppm("indexed.ppm", 300, 200, [](int x, int y) { return uint32_t(x % 16 * 17) << 16 | uint32_t(y % 16 * 17) << 8 | 99; });
-    write_ppm("sixteen.ppm", 150, 120, [](int x, int y) { return uint32_t((x / 10 + y / 30) % 16 * 16) << 8 | 7; });
+    write_ppm("colour.ppm", 400, 300, [](int x, int y) {
+        return uint32_t((x * 7 + y * 3) & 255) << 16 | uint32_t((x ^ y) & 255) << 8 | uint32_t(x * y & 255);
+    });
+    write_ppm("indexed.ppm", 300, 200,
+              [](int x, int y) { return uint32_t(x % 16 * 17) << 16 | uint32_t(y % 16 * 17) << 8 | 99; });
+    write_ppm("sixteen.ppm", 150, 120,
+              [](int x, int y) { return uint32_t((x / 10 + y / 30) % 16 * 16) << 8 | 7; });
     ASSERT_EQ(run(c.command), 0) << c.command;
     if (c.post) c.post(c.file);
     const rgb_picture want = referee(c.file);
@@ -166,29 +171,35 @@ TEST_P(picture_texels, equal_the_pixels_netpbm_reads) {
             const rgb_triple got = tex_texel(t, x, y);
             const uint8_t* p = want.at(x, y);
             if ((got.red != p[0] || got.green != p[1] || got.blue != p[2]) && ++wrong <= 5)
-                ADD_FAILURE() << "texel " << x << "," << y << ": " << got.red << " " << got.green << " " << got.blue
-                              << ", netpbm " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+                ADD_FAILURE() << "texel " << x << "," << y << ": " << got.red << " " << got.green << " "
+                              << got.blue << ", netpbm " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
         }
     EXPECT_EQ(wrong, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     cases, picture_texels,
-    ::testing::Values(
-        picture_case{"netpbm_targa_rle", "pamtotga", "/usr/bin/pamtotga -rgb colour.ppm > pic.tga", "pic.tga", 0, 1, nullptr},
-        picture_case{"netpbm_targa_palette", "pamtotga", "/usr/bin/pamtotga -cmap indexed.ppm > pic.tga", "pic.tga", 1, 1, nullptr},
-        picture_case{"imagemagick_targa_top_down", "convert", "/usr/bin/convert colour.ppm -orient TopLeft pic.tga",
-                     "pic.tga", 0, 0, nullptr},
-        picture_case{"imagemagick_targa_palette", "convert", "/usr/bin/convert indexed.ppm -type Palette pic.tga",
-                     "pic.tga", 1, 1, nullptr},
-        picture_case{"netpbm_bmp", "ppmtobmp", "/usr/bin/ppmtobmp -bpp 24 colour.ppm > pic.bmp", "pic.bmp", 0, 1, nullptr},
-        picture_case{"bmp_top_down", "ppmtobmp", "/usr/bin/ppmtobmp -bpp 24 colour.ppm > pic.bmp", "pic.bmp", 0, 0,
-                     turn_bmp_top_down},
-        picture_case{"netpbm_bmp_palette", "ppmtobmp", "/usr/bin/ppmtobmp -bpp 8 indexed.ppm > pic.bmp", "pic.bmp", 1, 1, nullptr},
-        picture_case{"imagemagick_bmp_palette", "convert",
-                     "/usr/bin/convert indexed.ppm -type Palette -compress None BMP3:pic.bmp", "pic.bmp", 1, 1, nullptr},
-        // Fewer than 8 bits give no indices: the colours are kept instead.
-        picture_case{"netpbm_bmp_4_bits", "ppmtobmp", "/usr/bin/ppmtobmp -bpp 4 sixteen.ppm > pic.bmp", "pic.bmp", 0, 1, nullptr}),
+    ::testing::Values(picture_case{"netpbm_targa_rle", "pamtotga", "/usr/bin/pamtotga -rgb colour.ppm > pic.tga",
+                                   "pic.tga", 0, 1, nullptr},
+                      picture_case{"netpbm_targa_palette", "pamtotga",
+                                   "/usr/bin/pamtotga -cmap indexed.ppm > pic.tga", "pic.tga", 1, 1, nullptr},
+                      picture_case{"imagemagick_targa_top_down", "convert",
+                                   "/usr/bin/convert colour.ppm -orient TopLeft pic.tga", "pic.tga", 0, 0,
+                                   nullptr},
+                      picture_case{"imagemagick_targa_palette", "convert",
+                                   "/usr/bin/convert indexed.ppm -type Palette pic.tga", "pic.tga", 1, 1, nullptr},
+                      picture_case{"netpbm_bmp", "ppmtobmp", "/usr/bin/ppmtobmp -bpp 24 colour.ppm > pic.bmp",
+                                   "pic.bmp", 0, 1, nullptr},
+                      picture_case{"bmp_top_down", "ppmtobmp", "/usr/bin/ppmtobmp -bpp 24 colour.ppm > pic.bmp",
+                                   "pic.bmp", 0, 0, turn_bmp_top_down},
+                      picture_case{"netpbm_bmp_palette", "ppmtobmp",
+                                   "/usr/bin/ppmtobmp -bpp 8 indexed.ppm > pic.bmp", "pic.bmp", 1, 1, nullptr},
+                      picture_case{"imagemagick_bmp_palette", "convert",
+                                   "/usr/bin/convert indexed.ppm -type Palette -compress None BMP3:pic.bmp",
+                                   "pic.bmp", 1, 1, nullptr},
+                      // Fewer than 8 bits give no indices: the colours are kept instead.
+                      picture_case{"netpbm_bmp_4_bits", "ppmtobmp",
+                                   "/usr/bin/ppmtobmp -bpp 4 sixteen.ppm > pic.bmp", "pic.bmp", 0, 1, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(texture_tiles_test, what_a_short_file_does_not_hold_reads_as_zeros) {
@@ -266,7 +277,8 @@ TEST_P(bad_header, gives_alert_9_and_allocates_nothing) {
 
 INSTANTIATE_TEST_SUITE_P(cases, bad_header,
                          ::testing::Values(header_case{"width_0", 0, 5}, header_case{"height_0", 5, 0},
-                                           header_case{"width_40000", 40000, 5}, header_case{"height_40000", 5, 40000}),
+                                           header_case{"width_40000", 40000, 5},
+                                           header_case{"height_40000", 5, 40000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(texture_tiles_test, names_are_matched_in_any_letter_case_but_never_outside_their_folder) {
@@ -347,7 +359,8 @@ TEST_F(texture_tiles_test, the_last_release_frees_the_pixels_and_free_all_frees_
 
 TEST_F(texture_tiles_test, bump_gradients_take_the_neighbours_across_every_edge) {
     if (!have("pamtotga") || !have("tgatoppm")) GTEST_SKIP() << "netpbm is not installed";
-    write_ppm("b.ppm", 5, 4, [](int x, int y) { return uint32_t((x * 41 + y * 13) % 256) << (8 * ((x + y) % 3)); });
+    write_ppm("b.ppm", 5, 4,
+              [](int x, int y) { return uint32_t((x * 41 + y * 13) % 256) << (8 * ((x + y) % 3)); });
     ASSERT_EQ(run("/usr/bin/pamtotga -rgb b.ppm > b.tga"), 0);
     const rgb_picture p = referee("b.tga");
     ASSERT_EQ(p.width, 5);
