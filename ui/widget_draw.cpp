@@ -6,11 +6,9 @@
 
 #include "core/memory.h"
 #include "ui/platform/draw_port.h"
-#include "ui/platform/pump.h"
 #include "ui/platform/text.h"
 #include "ui/widget.h"
 #include "ui/widget_lines.h"
-#include "ui/widget_text.h"
 
 namespace {
 
@@ -231,11 +229,9 @@ void draw_focus(widget* w, text_line* line, int64_t top) {
                           (w->flags & WIDF_TRANSPARENT_TEXT) ? 0 : 1);
         }
     }
-    // A caret left beyond a text that was shortened steps back; the step draws the line again.
-    if (wid_focus.caret > len) {
-        wid_text_set_caret(wid_focus.caret - 1, win_shift_down() ? 1 : 0);
-        return;
-    }
+    // A caret left beyond a text that was shortened stands at its end. Only the caret moves: a repaint
+    // never changes the selection, whatever keys happen to be down.
+    if (wid_focus.caret > len) wid_focus.caret = line->saved_caret = len;
     if (wid_focus.caret < 0) wid_focus.caret = line->saved_caret = 0;
     if (highlighted && wid_text_editing) {
         const int32_t left = edges[size_t(wid_focus.caret)];

@@ -54,7 +54,7 @@ item: 1 plain 10 10 0 16 -1 text NULL no_width
 item: 2 in6 10 30 40 16 -1 text NULL in6
 item: 3 out10 60 30 40 16 -1 text NULL out10
 item: 4 hbar 10 60 100 20 -1 NULL NULL hbar
-item: 5 vbar 150 10 20 80 -1 NULL NULL vbar
+item: 5 vbar 150 10 20 100 -1 NULL NULL vbar
 item: 6 plain 10 100 -1 -1 270 text raised ok
 item: 7 plain -1 -5 -1 -1 -1 text NULL centred
 item: 8 NULL 120 100 50 16 271 text NULL cancel
@@ -87,8 +87,8 @@ protected:
         solid_picture("down.tga", 40, 16, down);
         solid_picture("htrack.tga", 100, 20, track);
         solid_picture("hfill.tga", 100, 20, filled);
-        solid_picture("vtrack.tga", 20, 100, track);
-        solid_picture("vfill.tga", 20, 100, filled);
+        solid_picture("vtrack.tga", 20, 120, track);
+        solid_picture("vfill.tga", 20, 120, filled);
         solid_picture("knob.tga", 8, 8, knob);
         load(item_file);
         ASSERT_TRUE(alerts().empty());

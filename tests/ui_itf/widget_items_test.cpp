@@ -130,7 +130,7 @@ TEST_F(itf_widget_test, sliders_take_their_orientation_from_the_shape_with_8_ste
         int track_h;
     } cases[] = {
         {4, WID_HSLIDER, 2, true, 20},
-        {5, WID_VSLIDER, 2, true, 80},  // the track cut to the widget's height
+        {5, WID_VSLIDER, 2, true, 100},  // the track of 120 cut to the widget's height
         {10, WID_HSLIDER, 0, false, 20},  // an inset below 0 keeps no margin
     };
     for (const auto& c : cases) {
