@@ -78,9 +78,7 @@ class itf_widget_test : public itf_test {
 protected:
     void SetUp() override {
         itf_test::SetUp();
-        write_file("quilva0.mes", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mes"));
-        write_file("quilva0.mnu", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mnu"));
-        msg_load(0);
+        load_program_messages();
         wid_init();
         ASSERT_EQ(app_register_window_classes(), 1);
         solid_picture("up.tga", 40, 16, up);
