@@ -2,6 +2,7 @@
 // composition of both orientations (clipped to its buffer whatever the sizes), the pad's XOR cross-hair
 // over a fill, and a heap that refuses to grow the buffers.
 #include <array>
+#include <tuple>
 
 #include "core/memory.h"
 #include "widget_fixture.h"
@@ -175,10 +176,12 @@ void PrintTo(const slider_case& c, std::ostream* os) {
     *os << c.shape->name << " at " << c.value << (c.thumb ? " with a thumb" : "");
 }
 
-class slider_composition : public widget_test, public testing::WithParamInterface<slider_case> {};
+// The installer's sliders carry both axes: the painter takes the one of their kind.
+class slider_composition : public widget_test, public testing::WithParamInterface<std::tuple<slider_case, bool>> {};
 
 TEST_P(slider_composition, shows_the_filled_part_up_to_the_pixel_and_the_thumb_around_it) {
-    const slider_case& c = GetParam();
+    const auto& [c, installer] = GetParam();
+    if (installer) use_installer();
     const slider_shape& s = *c.shape;
     fill_window(paper);
     const std::vector<uint32_t> track(400, track_colour), filled(400, filled_colour), thumb = thumb_for(s);
@@ -213,11 +216,12 @@ TEST_P(slider_composition, shows_the_filled_part_up_to_the_pixel_and_the_thumb_a
     EXPECT_EQ(at(s.x(0, 10), s.y(0, 10)), paper) << "one blit of the slider's size";
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, slider_composition, testing::ValuesIn(slider_cases),
-                         [](const testing::TestParamInfo<slider_case>& i) {
-                             return std::string(i.param.shape->name) + "_" + std::to_string(int(i.param.value)) +
-                                    (i.param.pixel >= 0 ? "_pixel_" + std::to_string(i.param.pixel) : "") +
-                                    (i.param.thumb ? "_thumb" : "");
+INSTANTIATE_TEST_SUITE_P(cases, slider_composition, testing::Combine(testing::ValuesIn(slider_cases), testing::Bool()),
+                         [](const testing::TestParamInfo<slider_composition::ParamType>& i) {
+                             const slider_case& c = std::get<0>(i.param);
+                             return std::string(c.shape->name) + "_" + std::to_string(int(c.value)) +
+                                    (c.pixel >= 0 ? "_pixel_" + std::to_string(c.pixel) : "") +
+                                    (c.thumb ? "_thumb" : "") + (std::get<1>(i.param) ? "_installer" : "_renderer");
                          });
 
 // Sizes the pictures do not agree on: nothing is read or written outside a picture or the buffer (the
