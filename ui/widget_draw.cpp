@@ -118,8 +118,8 @@ struct canvas {
 
 int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// Slot 1 the filled part, 2 the empty track, 3 the thumb; the track grows from the bottom (vertical) or the
-// left (horizontal) up to the range's pixel.
+// Slot 1 the filled part, 2 the empty track, 3 the thumb; the filled part grows from the bottom (vertical)
+// or the left (horizontal) up to the range's pixel, and the thumb stands centred on it.
 void compose_slider(widget* w) {
     const picture_ref* filled = w->pictures[0];
     const picture_ref* track = w->pictures[1];
@@ -138,8 +138,11 @@ void compose_slider(widget* w) {
     if (bw <= 0 || bh <= 0) return;
     canvas c{wid_scratch_buffer2(bw * bh), bw, bh};
     if (!c.pixels) return;
-    if (!has_track || (has_filled && (filled->width != track->width || filled->height != track->height)))
-        std::fill(c.pixels, c.pixels + bw * bh, uint32_t(w->fill_colour != -1 ? w->fill_colour : wid_erase_colour) & rgb_mask);
+    // What no picture covers takes the widget's fill, else the erase colour.
+    if (!has_track || (has_filled && (filled->width != track->width || filled->height != track->height))) {
+        const int32_t back = w->fill_colour != -1 ? w->fill_colour : wid_erase_colour;
+        std::fill(c.pixels, c.pixels + bw * bh, uint32_t(back) & rgb_mask);
+    }
 
     if (has_track) {
         const uint32_t* src = wid_prepare_picture(track, enabled);
@@ -289,7 +292,8 @@ void wid_tint_pixels(uint32_t* pixels, int32_t width, int32_t height, int32_t ti
         const uint32_t v = pixels[i];
         if (v == uint32_t(protected_colour)) continue;
         uint32_t out = 0;
-        for (int shift : {16, 8, 0}) out |= uint32_t(std::min(255, channel(uint32_t(tint), shift) * channel(v, shift) / 128)) << shift;
+        for (int shift : {16, 8, 0})
+            out |= uint32_t(std::min(255, channel(uint32_t(tint), shift) * channel(v, shift) / 128)) << shift;
         pixels[i] = out;
     }
 }

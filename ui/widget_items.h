@@ -38,7 +38,8 @@ struct slider_group {
 
 // Items below 0 are left out; label_text null takes the item's message. The slider calls callback when moved.
 slider_group* wid_make_slider_group(int window_no, int slider_item, int label_item, int value_item,
-                                    const char* label_text, double min, double max, double value, wid_callback callback);
+                                    const char* label_text, double min, double max, double value,
+                                    wid_callback callback);
 void wid_free_slider_group(slider_group** g);
 void wid_enable_slider_group(slider_group* g, int on);
 void wid_set_slider_group_text(slider_group* g, const char* text);

@@ -1,6 +1,6 @@
 // The interface files and pictures of resources/: they load without an alert, define every window and
-// item the program opens, window 50 draws as it should, and so do the widgets of windows 15 and 17. The pictures are the generator's own and
-// netpbm reads them.
+// item the program opens, window 50 draws as it should, and so do the widgets of windows 15 and 17. The
+// pictures are the generator's own and netpbm reads them.
 #include <unistd.h>
 
 #include <climits>

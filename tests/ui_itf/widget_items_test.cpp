@@ -98,7 +98,9 @@ TEST_F(itf_widget_test, a_forced_position_replaces_the_items_but_minus_9999_keep
 TEST_F(itf_widget_test, a_widget_draws_its_style_and_frame_and_fades_towards_the_window_while_disabled) {
     widget* w = wid_create_for_item(30, 6, WID_BUTTON, nullptr);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(wid_picture_pixels(w, 2), reinterpret_cast<const uint32_t*>(imgreg_pixels(imgreg_find("up"), nullptr, nullptr)));
+    // The named image's own rows, never a copy.
+    const pixel32* rows = imgreg_pixels(imgreg_find("up"), nullptr, nullptr);
+    EXPECT_EQ(wid_picture_pixels(w, 2), reinterpret_cast<const uint32_t*>(rows));
     for (int slot : {1, 2}) {
         EXPECT_EQ(w->pictures[size_t(slot - 1)]->fade, int32_t(face));
         EXPECT_EQ(w->pictures[size_t(slot - 1)]->replace_from, -1);
