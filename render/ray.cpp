@@ -40,7 +40,8 @@ face_view view_of(const scene_face& f) {
 
 double dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-vec3 vertex_pos(int32_t v) { return vm_elem<scene_vertex>(scene_vertex_array, v)->pos; }
+// Inlined: the test fetches three vertices, and the call would cost a third of it.
+[[gnu::always_inline]] inline vec3 vertex_pos(int32_t v) { return vm_elem<scene_vertex>(scene_vertex_array, v)->pos; }
 
 // The two coordinates left when the dominant axis is dropped, in the order (y, z), (z, x), (x, y).
 struct plane_point {
@@ -107,6 +108,36 @@ void set_normal(ray* r, const face_view& f, int32_t face_index, double e1, doubl
 
 } // namespace
 
+namespace {
+
+template <int K>
+plane_point in_plane_of(const vec3& p) {
+    if constexpr (K == 0) return {p.y, p.z};
+    if constexpr (K == 1) return {p.z, p.x};
+    return {p.x, p.y};
+}
+
+// The inside test on the plane that drops axis K, with the two edge values; fixed per axis so that the
+// coordinates are chosen once.
+template <int K>
+int inside(const face_view& f, const vec3& P, double* e1_out, double* e2_out) {
+    const plane_point p = in_plane_of<K>(P);
+    const plane_point v1 = in_plane_of<K>(vertex_pos(f.v[1]));
+    const plane_point v2 = in_plane_of<K>(vertex_pos(f.v[2]));
+    const double e1 = edge(v1, v2, p);
+    // Sign bits, not comparisons: -0.0 counts as negative where S is not.
+    const bool S_neg = std::signbit(f.S);
+    if (!S_neg ? (std::signbit(e1) || !(e1 <= f.S)) : !(e1 <= 0 && e1 >= f.S)) return 0;
+    const plane_point v0 = in_plane_of<K>(vertex_pos(f.v[0]));
+    const double e2 = edge(v2, v0, p);
+    if (!S_neg ? (std::signbit(e2) || !(e1 + e2 <= f.S)) : !(e2 <= 0 && e1 + e2 >= f.S)) return 0;
+    *e1_out = e1;
+    *e2_out = e2;
+    return 1;
+}
+
+} // namespace
+
 int rt_intersect_triangle(const scene_face* face, ray* r) {
     const face_view f = view_of(*face);
     const double denom = dot(r->dir, f.n);
@@ -114,18 +145,14 @@ int rt_intersect_triangle(const scene_face* face, ray* r) {
     const double t = (f.d - dot(f.n, r->origin)) / denom;
     if (t < 0.00001 || t > r->max_dist) return 0;
     const vec3 P{r->origin.x + t * r->dir.x, r->origin.y + t * r->dir.y, r->origin.z + t * r->dir.z};
-
-    const plane_point p = in_plane(P, f.axis);
-    const plane_point v1 = in_plane(vertex_pos(f.v[1]), f.axis);
-    const plane_point v2 = in_plane(vertex_pos(f.v[2]), f.axis);
-    const double e1 = edge(v1, v2, p);
-    // Sign bits, not comparisons: -0.0 counts as negative where S is not.
-    const bool S_neg = std::signbit(f.S);
-    if (!S_neg ? (std::signbit(e1) || !(e1 <= f.S)) : !(e1 <= 0 && e1 >= f.S)) return 0;
-    const plane_point v0 = in_plane(vertex_pos(f.v[0]), f.axis);
-    const double e2 = edge(v2, v0, p);
-    if (!S_neg ? (std::signbit(e2) || !(e1 + e2 <= f.S)) : !(e2 <= 0 && e1 + e2 >= f.S)) return 0;
-
+    double e1, e2;
+    int in;
+    switch (f.axis) {
+    case 0: in = inside<0>(f, P, &e1, &e2); break;
+    case 1: in = inside<1>(f, P, &e1, &e2); break;
+    default: in = inside<2>(f, P, &e1, &e2); break;
+    }
+    if (!in) return 0;
     rt_hit_scratch = {e1, e2, denom, P, t};
     r->max_dist = t;
     r->hit = P;

@@ -9,9 +9,9 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   packages+=(netpbm imagemagick xvfb xauth x11-apps xdotool python3-ezdxf)
 fi
-# Peers the benchmarks measure against (stb_image for the picture readers).
+# Peers the benchmarks measure against (stb_image for the picture readers, Embree for rays).
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(libstb-dev)
+  packages+=(libstb-dev libembree-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do
