@@ -43,17 +43,16 @@ double dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * 
 // Inlined: the test fetches three vertices, and the call would cost a third of it.
 [[gnu::always_inline]] inline vec3 vertex_pos(int32_t v) { return vm_elem<scene_vertex>(scene_vertex_array, v)->pos; }
 
-// The two coordinates left when the dominant axis is dropped, in the order (y, z), (z, x), (x, y).
+// The two coordinates left when the dominant axis K is dropped, in the order (y, z), (z, x), (x, y).
 struct plane_point {
     double a, b;
 };
 
-plane_point in_plane(const vec3& p, uint8_t axis) {
-    switch (axis) {
-    case 0: return {p.y, p.z};
-    case 1: return {p.z, p.x};
-    default: return {p.x, p.y};
-    }
+template <int K>
+plane_point in_plane(const vec3& p) {
+    if constexpr (K == 0) return {p.y, p.z};
+    if constexpr (K == 1) return {p.z, p.x};
+    return {p.x, p.y};
 }
 
 // e1 belongs to V0, e2 to V1, S - e1 - e2 to V2.
@@ -61,16 +60,31 @@ double edge(const plane_point& from, const plane_point& to, const plane_point& p
     return (from.a - to.a) * (p.b - from.b) - (from.b - to.b) * (p.a - from.a);
 }
 
-struct edge_values {
-    double e1, e2;
-};
+// The edge values of P, and whether they put it inside the face (sign bits, not comparisons: -0.0
+// counts as negative where S is not). With `test` clear both are computed whatever they are. Fixed per
+// axis, so that the coordinates are chosen once.
+template <int K>
+bool edge_values(const face_view& f, const vec3& P, bool test, double* e1_out, double* e2_out) {
+    const plane_point p = in_plane<K>(P);
+    const plane_point v1 = in_plane<K>(vertex_pos(f.v[1]));
+    const plane_point v2 = in_plane<K>(vertex_pos(f.v[2]));
+    const double e1 = edge(v1, v2, p);
+    const bool S_neg = std::signbit(f.S);
+    if (test && (!S_neg ? (std::signbit(e1) || !(e1 <= f.S)) : !(e1 <= 0 && e1 >= f.S))) return false;
+    const plane_point v0 = in_plane<K>(vertex_pos(f.v[0]));
+    const double e2 = edge(v2, v0, p);
+    if (test && (!S_neg ? (std::signbit(e2) || !(e1 + e2 <= f.S)) : !(e2 <= 0 && e1 + e2 >= f.S))) return false;
+    *e1_out = e1;
+    *e2_out = e2;
+    return true;
+}
 
-edge_values edges_at(const face_view& f, const vec3& P) {
-    const plane_point p = in_plane(P, f.axis);
-    const plane_point v0 = in_plane(vertex_pos(f.v[0]), f.axis);
-    const plane_point v1 = in_plane(vertex_pos(f.v[1]), f.axis);
-    const plane_point v2 = in_plane(vertex_pos(f.v[2]), f.axis);
-    return {edge(v1, v2, p), edge(v2, v0, p)};
+bool edge_values(const face_view& f, const vec3& P, bool test, double* e1, double* e2) {
+    switch (f.axis) {
+    case 0: return edge_values<0>(f, P, test, e1, e2);
+    case 1: return edge_values<1>(f, P, test, e1, e2);
+    default: return edge_values<2>(f, P, test, e1, e2);
+    }
 }
 
 const smooth_normals* smooth_normals_of(const face_view& f, int32_t face_index);
@@ -108,36 +122,6 @@ void set_normal(ray* r, const face_view& f, int32_t face_index, double e1, doubl
 
 } // namespace
 
-namespace {
-
-template <int K>
-plane_point in_plane_of(const vec3& p) {
-    if constexpr (K == 0) return {p.y, p.z};
-    if constexpr (K == 1) return {p.z, p.x};
-    return {p.x, p.y};
-}
-
-// The inside test on the plane that drops axis K, with the two edge values; fixed per axis so that the
-// coordinates are chosen once.
-template <int K>
-int inside(const face_view& f, const vec3& P, double* e1_out, double* e2_out) {
-    const plane_point p = in_plane_of<K>(P);
-    const plane_point v1 = in_plane_of<K>(vertex_pos(f.v[1]));
-    const plane_point v2 = in_plane_of<K>(vertex_pos(f.v[2]));
-    const double e1 = edge(v1, v2, p);
-    // Sign bits, not comparisons: -0.0 counts as negative where S is not.
-    const bool S_neg = std::signbit(f.S);
-    if (!S_neg ? (std::signbit(e1) || !(e1 <= f.S)) : !(e1 <= 0 && e1 >= f.S)) return 0;
-    const plane_point v0 = in_plane_of<K>(vertex_pos(f.v[0]));
-    const double e2 = edge(v2, v0, p);
-    if (!S_neg ? (std::signbit(e2) || !(e1 + e2 <= f.S)) : !(e2 <= 0 && e1 + e2 >= f.S)) return 0;
-    *e1_out = e1;
-    *e2_out = e2;
-    return 1;
-}
-
-} // namespace
-
 int rt_intersect_triangle(const scene_face* face, ray* r) {
     const face_view f = view_of(*face);
     const double denom = dot(r->dir, f.n);
@@ -146,13 +130,7 @@ int rt_intersect_triangle(const scene_face* face, ray* r) {
     if (t < 0.00001 || t > r->max_dist) return 0;
     const vec3 P{r->origin.x + t * r->dir.x, r->origin.y + t * r->dir.y, r->origin.z + t * r->dir.z};
     double e1, e2;
-    int in;
-    switch (f.axis) {
-    case 0: in = inside<0>(f, P, &e1, &e2); break;
-    case 1: in = inside<1>(f, P, &e1, &e2); break;
-    default: in = inside<2>(f, P, &e1, &e2); break;
-    }
-    if (!in) return 0;
+    if (!edge_values(f, P, true, &e1, &e2)) return 0;
     rt_hit_scratch = {e1, e2, denom, P, t};
     r->max_dist = t;
     r->hit = P;
@@ -172,8 +150,9 @@ void rt_hit_on_polygon(ray* r) {
     const double t = denom == 0 ? 0 : (f.d - dot(f.n, r->origin)) / denom;
     r->dist = t;
     r->hit = {r->origin.x + t * r->dir.x, r->origin.y + t * r->dir.y, r->origin.z + t * r->dir.z};
-    const edge_values e = edges_at(f, r->hit);
-    set_normal(r, f, r->face_index, e.e1, e.e2, denom);
+    double e1, e2;
+    edge_values(f, r->hit, false, &e1, &e2);
+    set_normal(r, f, r->face_index, e1, e2, denom);
 }
 
 namespace {
