@@ -1,0 +1,143 @@
+#include "images/run_length.h"
+
+#include <cstring>
+
+#include "core/memory.h"
+
+namespace {
+
+struct shared_block {
+    uint8_t* data = nullptr;
+    size_t capacity = 0;
+};
+shared_block shared;
+
+constexpr int max_packet = 127;
+
+// The shared buffer with at least `bytes`; its old contents are not kept.
+uint8_t* shared_at_least(size_t bytes) {
+    if (bytes == 0) bytes = 1;
+    if (bytes > shared.capacity) {
+        mem_free(shared.data);
+        shared.data = static_cast<uint8_t*>(mem_alloc(bytes));
+        shared.capacity = bytes;
+    }
+    return shared.data;
+}
+
+inline int distance(uint8_t a, uint8_t b) { return a > b ? a - b : b - a; }
+
+inline bool close(pixel32 a, pixel32 b, int tolerance) {
+    return distance(a.r, b.r) < tolerance && distance(a.g, b.g) < tolerance && distance(a.b, b.b) < tolerance;
+}
+
+size_t pack(const pixel32* p, int n, uint8_t* out, int t) {
+    size_t o = 0;
+    int k = 0;
+    while (k < n) {
+        if (k + 1 < n && close(p[k + 1], p[k], t)) {
+            int length = 2;
+            while (length < max_packet && k + length < n && close(p[k + length], p[k], t)) ++length;
+            unsigned r = 0, g = 0, b = 0;
+            for (int i = k; i < k + length; ++i) {
+                r += p[i].r;
+                g += p[i].g;
+                b += p[i].b;
+            }
+            out[o++] = uint8_t(128 + length);
+            out[o++] = uint8_t(r / unsigned(length));
+            out[o++] = uint8_t(g / unsigned(length));
+            out[o++] = uint8_t(b / unsigned(length));
+            k += length;
+            continue;
+        }
+        // A literal stretch ends where three close pixels begin (they make a run), at the last pixel, or
+        // at the packet's limit; at 126 pixels the first of the three still joins it.
+        int length = 1;
+        for (int j = k + 1; j < n; ++j) {
+            if (j + 2 < n && close(p[j + 1], p[j], t) && close(p[j + 2], p[j], t)) {
+                if (length == max_packet - 1) ++length;
+                break;
+            }
+            ++length;
+            if (length == max_packet) break;
+        }
+        out[o++] = uint8_t(length);
+        for (int i = k; i < k + length; ++i) {
+            out[o++] = p[i].r;
+            out[o++] = p[i].g;
+            out[o++] = p[i].b;
+        }
+        k += length;
+    }
+    return o;
+}
+
+void unpack(const uint8_t* data, size_t size, int count, pixel32* out) {
+    const size_t n = size_t(count);
+    size_t o = 0, i = 0;
+    while (o < n && i < size) {
+        const unsigned head = data[i++];
+        if (head == 0 || head == 128) break;  // a packet of no pixels: the data is damaged
+        if (head > 128) {
+            if (size - i < 3) break;
+            const pixel32 colour{data[i + 2], data[i + 1], data[i], 0};
+            i += 3;
+            for (size_t end = o + (n - o < head - 128 ? n - o : head - 128); o < end;) out[o++] = colour;
+            continue;
+        }
+        for (unsigned m = 0; m < head && o < n; ++m) {
+            if (size - i < 3) {
+                i = size;
+                break;
+            }
+            out[o++] = pixel32{data[i + 2], data[i + 1], data[i], 0};
+            i += 3;
+        }
+    }
+    if (o < n) std::memset(static_cast<void*>(out + o), 0, (n - o) * sizeof(pixel32));
+}
+
+} // namespace
+
+int64_t catalog_rle_bound(int count) {
+    if (count <= 0) return 0;
+    return int64_t(count) * 6 / 5 * 4;
+}
+
+const uint8_t* catalog_rle_pack(const pixel32* pixels, int count, int* size_out, int tolerance) {
+    uint8_t* out = shared_at_least(size_t(catalog_rle_bound(count)));
+    const size_t size = pixels && count > 0 ? pack(pixels, count, out, tolerance) : 0;
+    if (size_out) *size_out = int(size);
+    return out;
+}
+
+int catalog_rle_pack_into(const pixel32* pixels, int count, std::span<uint8_t> buffer, int tolerance) {
+    if (int64_t(buffer.size()) < catalog_rle_bound(count)) return -1;
+    if (!pixels || count <= 0) return 0;
+    return int(pack(pixels, count, buffer.data(), tolerance));
+}
+
+pixel32* catalog_rle_unpack(const uint8_t* data, size_t size, int count, int new_block) {
+    if (count < 0) return nullptr;
+    if (!data) size = 0;
+    const size_t bytes = size_t(count) * sizeof(pixel32);
+    // Data that lies in the shared buffer (a pack's output) is decoded into a fresh block, which then
+    // becomes the shared buffer: growing it in place would free the data being read.
+    const bool in_shared = data && shared.data && data >= shared.data && data < shared.data + shared.capacity;
+    if (new_block || in_shared) {
+        const size_t block = new_block ? (bytes ? bytes : 1) : (bytes > shared.capacity ? bytes : shared.capacity);
+        auto* out = static_cast<pixel32*>(mem_alloc(block));
+        unpack(data, size, count, out);
+        if (new_block) return out;
+        mem_free(shared.data);
+        shared.data = reinterpret_cast<uint8_t*>(out);
+        shared.capacity = block;
+        return out;
+    }
+    auto* out = reinterpret_cast<pixel32*>(shared_at_least(bytes));
+    unpack(data, size, count, out);
+    return out;
+}
+
+size_t catalog_rle_shared_capacity() { return shared.capacity; }
