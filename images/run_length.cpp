@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/memory.h"
 
 namespace {
@@ -25,24 +29,42 @@ uint8_t* shared_at_least(size_t bytes) {
     return shared.data;
 }
 
-inline int distance(uint8_t a, uint8_t b) { return a > b ? a - b : b - a; }
+// Closeness without branches: each channel's distance, less the tolerance minus one, saturates to 0 exactly
+// when the distance is below the tolerance. The alpha byte takes no part.
+struct closeness {
+    explicit closeness(int tolerance)
+        : limit(uint8_t(tolerance < 1 ? 0 : tolerance > 256 ? 255 : tolerance - 1)), never(tolerance < 1) {}
+    uint8_t limit;
+    bool never;
+};
 
-inline bool close(pixel32 a, pixel32 b, int tolerance) {
-    return distance(a.r, b.r) < tolerance && distance(a.g, b.g) < tolerance && distance(a.b, b.b) < tolerance;
+#if defined(__SSE2__)
+inline bool close(pixel32 a, pixel32 b, const closeness& c) {
+    const __m128i x = _mm_cvtsi32_si128(int(pixel_value(a))), y = _mm_cvtsi32_si128(int(pixel_value(b)));
+    const __m128i d = _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x));
+    const __m128i over = _mm_subs_epu8(d, _mm_set1_epi8(char(c.limit)));
+    return !c.never && (uint32_t(_mm_cvtsi128_si32(over)) & 0x00FFFFFFu) == 0;
 }
+#else
+inline int distance(uint8_t a, uint8_t b) { return a > b ? a - b : b - a; }
+inline bool close(pixel32 a, pixel32 b, const closeness& c) {
+    return !c.never && distance(a.r, b.r) <= c.limit && distance(a.g, b.g) <= c.limit && distance(a.b, b.b) <= c.limit;
+}
+#endif
 
-size_t pack(const pixel32* p, int n, uint8_t* out, int t) {
+size_t pack(const pixel32* p, int n, uint8_t* out, int tolerance) {
+    const closeness t(tolerance);
     size_t o = 0;
     int k = 0;
     while (k < n) {
         if (k + 1 < n && close(p[k + 1], p[k], t)) {
+            unsigned r = p[k].r + p[k + 1].r, g = p[k].g + p[k + 1].g, b = p[k].b + p[k + 1].b;
             int length = 2;
-            while (length < max_packet && k + length < n && close(p[k + length], p[k], t)) ++length;
-            unsigned r = 0, g = 0, b = 0;
-            for (int i = k; i < k + length; ++i) {
-                r += p[i].r;
-                g += p[i].g;
-                b += p[i].b;
+            while (length < max_packet && k + length < n && close(p[k + length], p[k], t)) {
+                r += p[k + length].r;
+                g += p[k + length].g;
+                b += p[k + length].b;
+                ++length;
             }
             out[o++] = uint8_t(128 + length);
             out[o++] = uint8_t(r / unsigned(length));
