@@ -84,6 +84,20 @@ TEST(coding_bytes, run_takes_the_mean_and_literals_keep_each_colour) {
     EXPECT_EQ(heads(pack({grey(10), grey(14), grey(18)}, 5)), (std::vector<int>{130, 1}));
 }
 
+// Two pixels make a run exactly when each of red, green and blue differs by less than the tolerance; alpha
+// takes no part.
+TEST(coding_bytes, closeness_is_a_distance_below_the_tolerance_on_each_channel) {
+    const pixel32 a{128, 128, 128, 128};
+    for (int t : {-1, 0, 1, 2, 8, 128, 129, 255, 256, 300})
+        for (int channel = 0; channel < 4; ++channel)
+            for (int v = 0; v < 256; ++v) {
+                pixel32 b = a;
+                (channel == 0 ? b.b : channel == 1 ? b.g : channel == 2 ? b.r : b.a) = uint8_t(v);
+                const bool run = t > 0 && (channel == 3 || std::abs(v - 128) < t);
+                ASSERT_EQ(pack({a, b}, t)[0], run ? 130 : 2) << "t " << t << " v " << v << " channel " << channel;
+            }
+}
+
 TEST(coding_bytes, a_literal_of_126_takes_the_first_pixel_of_a_run) {
     std::vector<pixel32> v = fifty_apart(126);
     for (int i = 0; i < 4; ++i) v.push_back(grey(3));
