@@ -266,3 +266,5 @@ bool test_box_button(int& x, int& y) {
     y = (message_boxes.button.y0 + message_boxes.button.y1) / 2;
     return true;
 }
+
+void test_answer_file_dialogs(file_dialog_answerer answer) { file_dialog_responder = std::move(answer); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/platform/keyboard.h"
+#include "ui/platform/win_dialogs.h"
 
 struct window_rec;
 
@@ -65,3 +66,7 @@ bool test_pump_all(int max_steps = 10000);
 void test_answer_boxes(std::function<void()> answer);
 // Where the open message box's OK button is (its centre), screen coordinates; false when none is open.
 bool test_box_button(int& x, int& y);
+
+// File dialogs: `answer` runs for every dialog that opens and gives the chosen file and folder (true) or
+// cancels it (false); an empty function cancels every dialog again. It needs no backend.
+void test_answer_file_dialogs(file_dialog_answerer answer);

@@ -4,18 +4,11 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/window_procs.h"
-#include "quilvar_test.h"
-#include "run_tool.h"
 #include "ui/menus.h"
 #include "ui/platform/native_menu.h"
-#include "ui/platform/platform.h"
-#include "ui/platform/text.h"
-#include "x_server.h"
+#include "x_display_fixture.h"
 
 namespace {
-
-constexpr int frame_w = 320, frame_h = 240;
 
 inline std::vector<int> dispatched;
 
@@ -32,23 +25,12 @@ bool click(const std::string& xdotool, const plat_rect& r) {
 
 } // namespace
 
-using display_menus = quilvar_test;
+using display_menus = x_display_test;
 
 TEST_F(display_menus, xdotool_opens_a_menu_and_clicks_an_item_whose_command_arrives) {
-    const std::string xvfb = find_program("Xvfb"), xdotool = find_program("xdotool");
-    if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed (xvfb, xdotool)";
-
     write_file("quilva0.mnu",
                "menu \"File\" { select_key 1 \"Open\" { function 1 select_key 1 } \"Quit\" { function 999 } }\n"
                "menu \"View\" { select_key 1 \"Zoom\" { function 40 } \"Redraw\" { function 44 select_key 1 } }\n");
-    x_server server(frame_w, frame_h);
-    const leak_check_pause pause;
-    ASSERT_TRUE(server.start(xvfb)) << "the X server did not start";
-    server.use();
-    ASSERT_TRUE(plat_start({plat_backend_choice::display, plat_font_choice::builtin, frame_w, frame_h}));
-    ASSERT_STREQ(plat_current()->name(), "display");
-    ASSERT_EQ(app_register_window_classes(), 1);
-    win_init();
     menu_load(0);
     menu_build_and_draw();
     app_command_sink = record_command;
@@ -67,6 +49,4 @@ TEST_F(display_menus, xdotool_opens_a_menu_and_clicks_an_item_whose_command_arri
     EXPECT_FALSE(native_menu_is_open());
 
     app_command_sink = cmd_dispatch;
-    plat_stop();
-    server.stop();
 }

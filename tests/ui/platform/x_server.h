@@ -38,13 +38,14 @@ private:
 // Milliseconds of a monotonic clock, for the bounds of waits on outside programs.
 int64_t monotonic_ms();
 
-// Pumps until `done` holds or the time is up (the server answers in its own time).
-template <class F>
-bool pump_until(F done, int timeout_ms = 5000) {
+// Runs `step` (a pump step unless told) until `done` holds or the time is up (the server answers in its own
+// time).
+template <class F, class Step = void (*)()>
+bool pump_until(F done, int timeout_ms = 5000, Step step = win_pump) {
     const int64_t deadline = monotonic_ms() + timeout_ms;
     while (!done()) {
         if (monotonic_ms() > deadline) return false;
-        win_pump();
+        step();
         ::usleep(1000);
     }
     return true;
