@@ -4,7 +4,10 @@
 
 #include <functional>
 
+struct window_rec;
+
 extern int final_render_running; // set for the whole of a run
+extern window_rec* final_render_window; // the window that shows the final render, null when none
 extern int render_abort;         // the user stopped the render
 
 // Renders once, or with each_viewpoint once per listed viewpoint (waiting at the end only after the last
