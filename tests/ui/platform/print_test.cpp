@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "message_path_fixture.h"
+#include "window_pictures.h"
 #include "render/render_run.h"
 #include "render/render_window.h"
 #include "run_tool.h"
@@ -27,53 +27,6 @@ extern char** environ;
 
 namespace {
 
-// A window of the size with a picture no page margin or blank paper could make by chance.
-window_rec* patterned_window(int width, int height, uint32_t seed) {
-    window_rec* w = win_create(10, 30, width, height, 0, "view", 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (!w) return nullptr;
-    native_window* n = native_find(w->hwnd);
-    uint32_t s = seed;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            s = s * 1103515245 + 12345;
-            n->pixels[size_t(y) * n->width + x] = (x * 7 + y * 3) % 256 << 16 | (s >> 24) << 8 | (x ^ y) % 256;
-        }
-    return w;
-}
-
-std::vector<uint32_t> client(const window_rec* w) { return native_find(w->hwnd)->pixels; }
-
-// A P6 file (comments allowed) as 0x00RRGGBB pixels.
-struct ppm {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-std::optional<ppm> read_ppm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    if (magic != "P6") return std::nullopt;
-    std::vector<int> numbers;
-    while (numbers.size() < 3 && in) {
-        in >> std::ws;
-        if (in.peek() == '#') {
-            std::string comment;
-            std::getline(in, comment);
-            continue;
-        }
-        int v = 0;
-        in >> v;
-        numbers.push_back(v);
-    }
-    in.get();
-    if (numbers.size() != 3 || numbers[2] != 255) return std::nullopt;
-    ppm p{numbers[0], numbers[1], {}};
-    std::vector<unsigned char> bytes(size_t(p.width) * p.height * 3);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!in) return std::nullopt;
-    for (size_t i = 0; i < bytes.size(); i += 3) p.pixels.push_back(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
-    return p;
-}
 
 class print_test : public message_path_test {
 protected:
