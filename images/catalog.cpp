@@ -38,7 +38,11 @@ void copy_name(catalog_entry& e, const char* name) {
 // the comment sign, or is empty.
 std::string list_word(const char* name) {
     const bool quote = !*name || *name == '#' || std::strpbrk(name, " \t");
-    return quote ? "\"" + std::string(name) + "\"" : std::string(name);
+    std::string word;
+    if (quote) word += '"';
+    word += name;
+    if (quote) word += '"';
+    return word;
 }
 
 bool write_list(const catalog_state& table) {

@@ -108,14 +108,15 @@ void unpack(const uint8_t* data, size_t size, int count, pixel32* out) {
             for (size_t end = o + (n - o < head - 128 ? n - o : head - 128); o < end;) out[o++] = colour;
             continue;
         }
-        for (unsigned m = 0; m < head && o < n; ++m) {
-            if (size - i < 3) {
-                i = size;
-                break;
-            }
-            out[o++] = pixel32{data[i + 2], data[i + 1], data[i], 0};
-            i += 3;
-        }
+        // A literal: the pixels the data holds whole, up to the count.
+        const size_t whole = (size - i) / 3;
+        size_t take = head < whole ? head : whole;
+        if (take > n - o) take = n - o;
+        const uint8_t* q = data + i;
+        for (size_t m = 0; m < take; ++m, q += 3) out[o + m] = pixel32{q[2], q[1], q[0], 0};
+        o += take;
+        if (head > whole) break;  // cut short
+        i += 3 * size_t(head);
     }
     if (o < n) std::memset(static_cast<void*>(out + o), 0, (n - o) * sizeof(pixel32));
 }
