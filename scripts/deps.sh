@@ -11,9 +11,9 @@ if [ "${1:-}" = "--test" ]; then
   # A print queue that writes PDF files, Ghostscript to read them, and a clipboard reader.
   packages+=(cups printer-driver-cups-pdf ghostscript xclip)
 fi
-# Peers the benchmarks measure against (stb_image for the picture readers).
+# Peers the benchmarks measure against (stb_image for the picture readers, Embree for rays).
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(libstb-dev)
+  packages+=(libstb-dev libembree-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do
