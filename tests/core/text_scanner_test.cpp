@@ -277,6 +277,17 @@ const real_case awkward_reals[] = {
     {"1.2.3", 0x1.3333333333333p+0, 1, '.'},
     {"1e-5e3", 0x1.4f8b588e368f3p-17, 0, 'e'},
     {"0x1A", 0x0p+0, 0, 'x'},
+    // Around eight digits, the reader's step.
+    {"12345678", 0x1.78c29cp+23, 0, -1},
+    {"123456789", 0x1.d6f3454p+26, 0, -1},
+    {"12345678.12345678", 0x1.78c29c3f35ba2p+23, 1, -1},
+    {"0.12345678", 0x1.f9add1091c895p-4, 1, -1},
+    {"0.123456789", 0x1.f9add3739635fp-4, 1, -1},
+    {"87654321.5", 0x1.4e5fec6p+26, 1, -1},
+    {"1234567890123456", 0x1.18b54f22aebp+50, 0, -1},
+    {"9007199254740991.75", 0x1p+53, 1, -1},
+    {"00000000.00000001", 0x1.5798ee2308c3ap-27, 1, -1},
+    {"-99999999.99999999", -0x1.7d783ffffffffp+26, 1, -1},
 };
 
 struct int_case {
@@ -299,6 +310,10 @@ const int_case awkward_ints[] = {
     {"--5", 0, '-'},
     {"-x", 0, 'x'},
     {"12e3", 12, 'e'},
+    {"12345678", 12345678, -1},
+    {"123456789", 123456789, -1},
+    {"-87654321", -87654321, -1},
+    {"000000002147483648", 2147483647, -1},
 };
 
 std::string show_real(double v) {
@@ -365,15 +380,19 @@ TEST_F(text_scanner_test, awkward_numbers_read_as_they_always_have) {
 TEST_F(text_scanner_test, numbers_cut_by_a_refill_read_the_same) {
     auto check = [](const char* text, bool real, const std::string& value, int had_point, int next) {
         const size_t len = std::strlen(text);
-        open_text(text + std::string(" z"));
-        const int64_t used = read_one(real).tell; // up to the character that ended the number
+        // Room after the number, so that the reader may look eight bytes ahead.
+        const std::string tail = " z        ";
+        open_text(text + tail);
+        const number_read whole = read_one(real);
+        EXPECT_EQ(whole.value, value) << text;
+        const int64_t used = whole.tell; // up to the character that ended the number
         scan_close();
         for (bool short_reads : {false, true}) {
             for (size_t k = 0; k <= len + 1; ++k) {
                 SCOPED_TRACE(::testing::Message() << text << " cut " << k << (short_reads ? " short" : ""));
                 int32_t lines = 0;
                 const std::string pad = blank_lines(scan_buffer_size - k, lines);
-                open_text(pad + text + " z");
+                open_text(pad + text + tail);
                 if (short_reads) fio_fail(fio_op::read, 0, 1000);
                 number_read r = read_one(real);
                 fio_clear_faults();
