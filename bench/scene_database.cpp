@@ -1,10 +1,11 @@
 // Loading a generated scene database of 200978 faces (quadrilaterals, each cut in two), against reading
-// the same numbers with the standard library alone; and cutting polygons of 10000 and 100000 vertices,
-// against the plain cutter (on the smaller one only: it takes a pass over the whole contour for every
-// triangle).
+// the same numbers with the standard library alone (std::from_chars the peer, strtod beside it); and
+// cutting polygons of 10000 and 100000 vertices, against the plain cutter (on the smaller one only: it
+// takes a pass over the whole contour for every triangle).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,15 +78,18 @@ void database_reading(benchmark::State& state) {
     state.counters["faces_per_second"] = benchmark::Counter(static_cast<double>(g_faces), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+std::string file_text() {
+    std::string text;
+    FILE* f = std::fopen(g_file.c_str(), "rb");
+    char block[65536];
+    for (size_t n; f && (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+    if (f) std::fclose(f);
+    return text;
+}
+
 // The numbers of the same file read with strtod and nothing kept: what any reader must at least spend.
 void numbers_only(benchmark::State& state) {
-    std::string text;
-    {
-        FILE* f = std::fopen(g_file.c_str(), "rb");
-        char block[65536];
-        for (size_t n; f && (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
-        if (f) std::fclose(f);
-    }
+    const std::string text = file_text();
     for (auto _ : state) {
         double sum = 0;
         const char* p = text.c_str();
@@ -94,6 +98,27 @@ void numbers_only(benchmark::State& state) {
                 char* end;
                 sum += std::strtod(p, &end);
                 p = end;
+            } else {
+                ++p;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// The same numbers read with std::from_chars, the fastest parser at hand: the peer.
+void numbers_from_chars(benchmark::State& state) {
+    const std::string text = file_text();
+    for (auto _ : state) {
+        double sum = 0;
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p < end) {
+            if ((*p >= '0' && *p <= '9') || *p == '-') {
+                double v = 0;
+                const char* next = std::from_chars(p, end, v).ptr;
+                sum += v;
+                p = next > p ? next : p + 1;
             } else {
                 ++p;
             }
@@ -140,8 +165,10 @@ void plain_cutter(benchmark::State& state) {
     state.counters["vertices_per_second"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(database_reading)->Unit(benchmark::kMillisecond);
-BENCHMARK(numbers_only)->Unit(benchmark::kMillisecond);
+// The median of three runs each: the machine is shared, and a single run swings.
+BENCHMARK(database_reading)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(numbers_from_chars)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(numbers_only)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(triangulating)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(plain_cutter)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -162,11 +189,15 @@ int main(int argc, char** argv) {
     vertex_block_array = vm_create(100, sizeof(vertex_facet_block), swap);
     db_angle_table_init();
 
-    int rc = run_with_ratios(argc, argv,
-                             {{"database_reading", "numbers_only"},
-                              {"triangulating/100000", "triangulating/10000"},
-                              {"plain_cutter/10000", "triangulating/10000"}});
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratio("database_reading", "numbers_from_chars", 2);
+    reporter.print_ratio("database_reading", "numbers_only");
+    reporter.print_ratio("triangulating/100000", "triangulating/10000");
+    reporter.print_ratio("plain_cutter/10000", "triangulating/10000");
+    benchmark::Shutdown();
     vm_shutdown();
     std::filesystem::remove_all(g_folder);
-    return rc;
+    return 0;
 }
