@@ -591,8 +591,10 @@ double scan_real() {
     // A zero fraction adds nothing, so the division is left out.
     double result = fraction == 0 ? whole : whole + static_cast<double>(fraction) / divisor;
     if (negative) result = -result;
-    const double step = exponent_negative ? 0.1 : 10.0;
-    for (int32_t i = 0; i < exponent && result != 0 && std::isfinite(result); ++i) result *= step;
+    if (exponent > 0) {
+        const double step = exponent_negative ? 0.1 : 10.0;
+        for (int32_t i = 0; i < exponent && result != 0 && std::isfinite(result); ++i) result *= step;
+    }
     return result;
 }
 
