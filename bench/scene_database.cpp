@@ -1,10 +1,14 @@
 // Loading a generated scene database of 200978 faces (quadrilaterals, each cut in two), against reading
-// the same numbers with the standard library alone (std::from_chars the peer, strtod beside it); and
-// cutting polygons of 10000 and 100000 vertices, against the plain cutter (on the smaller one only: it
-// takes a pass over the whole contour for every triangle).
+// the same numbers with the standard library alone (std::from_chars the peer, strtod beside it); cutting
+// polygons of 10000 and 100000 vertices, against the plain cutter (on the smaller one only: it takes a pass
+// over the whole contour for every triangle); an outline of 640000 points, half of them amid straight
+// edges, with a hole touching it, against the same outline alone and against the GLU tessellator where it
+// is installed; and linking 80000 faces to one vertex, against linking them to vertices of 8 faces each
+// (no chain at all).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +27,10 @@
 #include "shading/texture_tree.h"
 #include "scene/triangulate.h"
 #include "support/ratio_reporter.h"
+
+#ifdef QUILVAR_BENCH_GLU
+#include <GL/glu.h>
+#endif
 
 namespace {
 
@@ -165,12 +173,124 @@ void plain_cutter(benchmark::State& state) {
     state.counters["vertices_per_second"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The median of three runs each: the machine is shared, and a single run swings.
-BENCHMARK(database_reading)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(numbers_from_chars)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(numbers_only)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+// A wavy outline of n points: n / 2 corners, each followed by the midpoint of its edge; and a small
+// triangular hole with one corner on the first edge.
+struct touching_polygon {
+    std::vector<vec3> pos;
+    int32_t outline = 0, hole = 0;
+};
+
+touching_polygon make_touching(int n) {
+    touching_polygon t;
+    const std::vector<vec3> corners = wavy_star(n / 2);
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const vec3 &p = corners[i], &q = corners[(i + 1) % corners.size()];
+        t.pos.push_back(p);
+        t.pos.push_back({(p.x + q.x) / 2, 0, (p.z + q.z) / 2});
+    }
+    t.outline = static_cast<int32_t>(t.pos.size());
+    const vec3 e{(t.pos[0].x + t.pos[1].x) / 2, 0, (t.pos[0].z + t.pos[1].z) / 2};
+    const double r = std::hypot(e.x, e.z), ux = e.x / r, uz = e.z / r;
+    t.pos.push_back(e);
+    t.pos.push_back({e.x - 30 * ux - 10 * uz, 0, e.z - 30 * uz + 10 * ux});
+    t.pos.push_back({e.x - 30 * ux + 10 * uz, 0, e.z - 30 * uz - 10 * ux});
+    t.hole = 3;
+    return t;
+}
+
+void cut_touching(benchmark::State& state, bool with_hole) {
+    const touching_polygon poly = make_touching(static_cast<int>(state.range(0)));
+    std::vector<int32_t> out(poly.pos.size() * 3 + 12);
+    int32_t t = 0;
+    for (auto _ : state) {
+        heap_vector<tri_list> contours(with_hole ? 2 : 1);
+        for (int32_t i = 0; i < poly.outline; ++i) contours[0].push_back(i);
+        if (with_hole)
+            for (int32_t i = 0; i < poly.hole; ++i) contours[1].push_back(poly.outline + i);
+        t = tri_triangulate(contours, poly.pos, out);
+    }
+    tri_free_work();
+    state.counters["triangles"] = t;
+    state.counters["points_per_second"] =
+        benchmark::Counter(static_cast<double>(poly.outline), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void cutting_outline(benchmark::State& state) { cut_touching(state, false); }
+void cutting_touching_hole(benchmark::State& state) { cut_touching(state, true); }
+
+#ifdef QUILVAR_BENCH_GLU
+struct glu_count {
+    int64_t vertices = 0;
+    std::vector<std::array<GLdouble, 3>> made; // points the tessellator adds where edges meet
+};
+
+void glu_touching_hole(benchmark::State& state) {
+    const touching_polygon poly = make_touching(static_cast<int>(state.range(0)));
+    std::vector<std::array<GLdouble, 3>> coords;
+    for (const vec3& p : poly.pos) coords.push_back({p.x, p.y, p.z});
+    GLUtesselator* tess = gluNewTess();
+    using callback = void (*)();
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA,
+                    reinterpret_cast<callback>(+[](void*, void* data) { ++static_cast<glu_count*>(data)->vertices; }));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<callback>(+[](GLboolean, void*) {}));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA,
+                    reinterpret_cast<callback>(+[](GLdouble c[3], void*[4], GLfloat[4], void** out, void* data) {
+                        auto* g = static_cast<glu_count*>(data);
+                        g->made.push_back({c[0], c[1], c[2]});
+                        *out = g->made.back().data();
+                    }));
+    gluTessNormal(tess, 0, 1, 0);
+    glu_count count;
+    for (auto _ : state) {
+        count = {};
+        count.made.reserve(64);
+        gluTessBeginPolygon(tess, &count);
+        gluTessBeginContour(tess);
+        for (int32_t i = 0; i < poly.outline; ++i) gluTessVertex(tess, coords[i].data(), coords[i].data());
+        gluTessEndContour(tess);
+        gluTessBeginContour(tess);
+        for (int32_t i = poly.outline; i < poly.outline + poly.hole; ++i)
+            gluTessVertex(tess, coords[i].data(), coords[i].data());
+        gluTessEndContour(tess);
+        gluTessEndPolygon(tess);
+    }
+    gluDeleteTess(tess);
+    state.counters["triangles"] = static_cast<double>(count.vertices / 3);
+    state.counters["points_per_second"] =
+        benchmark::Counter(static_cast<double>(poly.outline), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(glu_touching_hole)->Arg(640000)->Unit(benchmark::kMillisecond);
+#endif
+
+// Faces linked to vertices, as a database of them loads: all on one vertex, or eight on each.
+void link_faces(benchmark::State& state, int32_t faces_per_vertex) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        forget_scene();
+        scene_vertex v{};
+        v.faces.fill(-1);
+        v.next_block = v.last_block = -1;
+        for (int32_t i = 0; i < n / faces_per_vertex; ++i) vm_append_copy(scene_vertex_array, &v);
+        state.ResumeTiming();
+        for (int32_t f = 0; f < n; ++f) db_link_vertex_facet(f, f / faces_per_vertex);
+    }
+    forget_scene();
+    state.counters["links_per_second"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void linking_a_fan(benchmark::State& state) { link_faces(state, state.range(0)); }
+void linking_spread(benchmark::State& state) { link_faces(state, vertex_face_slots); }
+
+BENCHMARK(database_reading)->Unit(benchmark::kMillisecond);
+BENCHMARK(numbers_from_chars)->Unit(benchmark::kMillisecond);
+BENCHMARK(numbers_only)->Unit(benchmark::kMillisecond);
 BENCHMARK(triangulating)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(plain_cutter)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(cutting_outline)->Arg(640000)->Unit(benchmark::kMillisecond);
+BENCHMARK(cutting_touching_hole)->Arg(640000)->Unit(benchmark::kMillisecond);
+BENCHMARK(linking_a_fan)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(linking_spread)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -189,15 +309,15 @@ int main(int argc, char** argv) {
     vertex_block_array = vm_create(100, sizeof(vertex_facet_block), swap);
     db_angle_table_init();
 
-    benchmark::Initialize(&argc, argv);
-    ratio_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratio("database_reading", "numbers_from_chars", 2);
-    reporter.print_ratio("database_reading", "numbers_only");
-    reporter.print_ratio("triangulating/100000", "triangulating/10000");
-    reporter.print_ratio("plain_cutter/10000", "triangulating/10000");
-    benchmark::Shutdown();
+    int rc = run_with_ratios(argc, argv,
+                             {{"database_reading", "numbers_from_chars", 2},
+                              {"database_reading", "numbers_only"},
+                              {"triangulating/100000", "triangulating/10000"},
+                              {"plain_cutter/10000", "triangulating/10000"},
+                              {"cutting_touching_hole/640000", "cutting_outline/640000"},
+                              {"cutting_touching_hole/640000", "glu_touching_hole/640000"},
+                              {"linking_a_fan/80000", "linking_spread/80000"}});
     vm_shutdown();
     std::filesystem::remove_all(g_folder);
-    return 0;
+    return rc;
 }

@@ -153,32 +153,27 @@ void plain_loop(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * g_size);
 }
 
-// The median of three runs each: the machine is shared, and a single run swings.
-BENCHMARK(scanner_reading)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(block_reader)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(plain_loop)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(scanner_reading)->Unit(benchmark::kMillisecond);
+BENCHMARK(block_reader)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_loop)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     char tmpl[] = "/tmp/quilvar-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     g_file = std::string(tmpl) + "/sample.dxf";
     write_sample(g_file, 16 << 20);
-
-    ratio_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    auto rates = [](const ratio_reporter& reporter) {
+        const double mb = static_cast<double>(g_size) / (1 << 20);
+        std::printf("sample: %.1f MB\n", mb);
+        for (const char* name : {"scanner_reading", "block_reader", "plain_loop"}) {
+            const double ms = reporter.time_of(name);
+            if (ms > 0) std::printf("%-16s %7.1f MB/s\n", name, mb / (ms / 1000));
+        }
+    };
+    const int rc = run_with_ratios(
+        argc, argv, {{"scanner_reading", "block_reader", 1.2}, {"scanner_reading", "plain_loop"}}, rates);
     std::filesystem::remove_all(tmpl);
-
-    const double mb = static_cast<double>(g_size) / (1 << 20);
-    std::printf("sample: %.1f MB\n", mb);
-    for (const char* name : {"scanner_reading", "block_reader", "plain_loop"}) {
-        const double ms = reporter.time_of(name);
-        if (ms > 0) std::printf("%-16s %7.1f MB/s\n", name, mb / (ms / 1000));
-    }
-    reporter.print_ratio("scanner_reading", "block_reader", 1.2);
-    reporter.print_ratio("scanner_reading", "plain_loop");
-    return 0;
+    return rc;
 }

@@ -69,11 +69,15 @@ bool read_header(bmp_state* s) {
     int64_t height = b.height < 0 ? -int64_t(b.height) : b.height;
     if (!img_size_ok(b.width, height)) return false;
 
+    // The colour table follows the information header, which the common later versions make longer
+    // than 40 bytes.
+    const int64_t table_start = b.info_size > 40 ? 14 + int64_t(b.info_size) : 54;
     s->colours = img_palette_new();
-    if (b.bits != 24 && (b.colours_used > 0 || b.data_offset > 54)) {
-        uint32_t count = b.colours_used ? b.colours_used : (b.data_offset - 54) / 4;
-        if (count != (1u << b.bits)) return false;
-        for (uint32_t i = 0; i < count; ++i) {
+    if (b.bits != 24 && (b.colours_used > 0 || b.data_offset > table_start)) {
+        int64_t count = b.colours_used ? b.colours_used : (b.data_offset - table_start) / 4;
+        if (count != (int64_t{1} << b.bits)) return false;
+        if (table_start != 54 && !s->stream->seek(table_start)) return false;
+        for (int64_t i = 0; i < count; ++i) {
             uint8_t e[4];
             if (s->stream->read(e, 4) != 4) return false;
             s->colours[i] = int32_t(e[2] << 16 | e[1] << 8 | e[0]);

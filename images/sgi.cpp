@@ -404,8 +404,10 @@ int sgi_read(image_file* f, pixel32* pixels, int count) {
     auto* s = static_cast<sgi_state*>(f->state);
     if (!s || count <= 0) return 0;
     sgi_image* im = s->image;
-    // Two-byte channels are scaled from the file's largest value, as other readers of the format do.
-    int32_t top = im->largest > 0 && im->largest <= 65535 ? im->largest : 65535;
+    // Two-byte channels are scaled from the file's largest value, as other readers of the format do;
+    // a largest value below 256 cannot describe two-byte samples (writers leave the one-byte default
+    // there), so those files take the whole 16-bit range.
+    int32_t top = im->largest >= 256 && im->largest <= 65535 ? im->largest : 65535;
     bool wide = bytes_per_channel(im) == 2;
     auto to8 = [&](uint16_t v) -> uint8_t {
         if (!wide) return uint8_t(v);

@@ -17,7 +17,11 @@ using tga_writer = bool (*)(tga_state* s, const uint32_t* values, int n);
 // files can be open at once.
 struct tga_state {
     fio_stream* stream;
-    bool top_first; // the descriptor's origin bit: rows stored top row first
+    bool top_first;   // the descriptor's origin bits: rows stored top row first,
+    bool right_first; // and each row stored right to left
+    // the row being turned round when rows are stored right to left
+    pixel32* row;
+    int row_at;
     // the run-length packer
     int run;
     int raw_count;
@@ -112,6 +116,31 @@ int read_rle(image_file* f, tga_state* s, pixel32* out, int n) {
         }
         done += take;
         s->packet_left -= take;
+    }
+    return done;
+}
+
+// Rows stored right to left are turned round a whole row at a time. A row that the file cuts short
+// still delivers what it holds, at the row's right end where those pixels belong; the rest of the row is
+// black and the file counts as ended.
+int read_mirrored(image_file* f, tga_state* s, pixel32* out, int n) {
+    int done = 0;
+    while (done < n) {
+        if (s->row_at == s->width) {
+            int got = s->pixel_reader(f, s, s->row, s->width);
+            if (got == 0) break;
+            std::reverse(s->row, s->row + got);
+            if (got < s->width) {
+                std::copy_backward(s->row, s->row + got, s->row + s->width);
+                std::fill(s->row, s->row + (s->width - got), pixel32{0, 0, 0, 0});
+                f->mode |= img_mode_end;
+            }
+            s->row_at = 0;
+        }
+        int take = std::min(n - done, s->width - s->row_at);
+        std::copy_n(s->row + s->row_at, take, out + done);
+        s->row_at += take;
+        done += take;
     }
     return done;
 }
@@ -280,6 +309,7 @@ bool skip_bytes(fio_stream* stream, int64_t n) {
 void state_free(tga_state* s) {
     if (!s) return;
     mem_free(s->map);
+    mem_free(s->row);
     img_state_free(s);
 }
 
@@ -312,6 +342,7 @@ bool tga_read_header(image_file* f, tga_state* s, tga_compression compression, i
     s->width = width;
     s->dither_x = s->dither_y = 0;
     s->top_first = (h[17] & 0x20) != 0;
+    s->right_first = (h[17] & 0x10) != 0;
     f->width = width;
     f->height = height;
     return true;
@@ -375,6 +406,10 @@ int tga_open_read(image_file* f, int probe, tga_compression compression, int dep
         f->width = f->height = -1;
         return 0;
     }
+    if (s->right_first) {
+        s->row = static_cast<pixel32*>(mem_alloc(size_t(s->width) * sizeof(pixel32)));
+        s->row_at = s->width;
+    }
     // Our own files are stored bottom row first; other programs may store the top row first and say so.
     f->bottom_up = s->top_first ? 0 : 1;
     f->palette = s->map;
@@ -385,7 +420,7 @@ int tga_open_read(image_file* f, int probe, tga_compression compression, int dep
 int tga_read(image_file* f, pixel32* pixels, int count) {
     auto* s = static_cast<tga_state*>(f->state);
     if (!s || count <= 0) return 0;
-    return s->pixel_reader(f, s, pixels, count);
+    return s->right_first ? read_mirrored(f, s, pixels, count) : s->pixel_reader(f, s, pixels, count);
 }
 
 int tga_write(image_file* f, const pixel32* pixels, int count) {

@@ -1,5 +1,6 @@
 // Truevision Targa: image types 1 and 9 (colour-mapped, 8 bits) and 2 and 10 (true colour, 16, 24 or 32
-// bits), plain or run-length, as ten descriptors that differ only in what they force.
+// bits), plain or run-length, as ten descriptors that differ only in what they force. Rows that a file
+// stores top row first or right to left, as its descriptor says, are delivered the right way round.
 #pragma once
 
 #include "images/image_file.h"

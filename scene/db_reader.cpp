@@ -13,7 +13,6 @@
 #include "core/strings.h"
 #include "core/text_scanner.h"
 #include "installer/edge_lists.h"
-#include "materials/shader_library.h"
 #include "render/camera.h"
 #include "render/render_window.h"
 #include "scene/db_writer.h"
@@ -65,6 +64,7 @@ struct db_work {
     int32_t light_count = -1;   // -1: the file brings none
     bool index_alerted = false;
     bool stop_faces = false;
+    int64_t file_size = -2; // -2 not asked yet, -1 unknown
 };
 
 db_work* g_work = nullptr;
@@ -81,8 +81,10 @@ int32_t read_count() {
     return c;
 }
 
+// The file's size is asked once a read: polygons ask what is left at every count.
 int64_t bytes_left() {
-    int64_t size = g_scanner.fd >= 0 ? fio_size(g_scanner.fd) : -1;
+    if (g_work->file_size == -2) g_work->file_size = g_scanner.fd >= 0 ? fio_size(g_scanner.fd) : -1;
+    const int64_t size = g_work->file_size;
     if (size < 0) return INT64_MAX;
     int64_t left = size - scan_tell();
     return left < 0 ? 0 : left;
@@ -216,10 +218,28 @@ bool is_file_vertex(int64_t v) { return v >= db_vertex_base && v <= db_vertex_en
     read_fail(alert_vertex_number);
 }
 
+// A vertex number as written. A word that is no number would read as 0 without being consumed, so that a
+// long count would take vertex 0 over and over: it makes the file malformed.
+int64_t read_vertex_word() {
+    const bool negative = scan_peek_nonblank() == '-';
+    if (negative) scan_getc();
+    int c = scan_getc();
+    scan_ungetc(c);
+    if (c < '0' || c > '9') malformed();
+    int64_t v = scan_int();
+    return negative ? -v : v;
+}
+
 int32_t read_vertex_number() {
-    int64_t v = static_cast<int64_t>(scan_int()) + db_vertex_base;
+    int64_t v = read_vertex_word() + db_vertex_base;
     if (!is_file_vertex(v)) bad_vertex();
     return static_cast<int32_t>(v);
+}
+
+// A count of n vertex numbers, or of n contours each of a count and a vertex number (`numbers_each` 1 or 2),
+// that the rest of the file cannot hold is malformed: nothing is read or kept for it.
+void check_fits(int64_t n, int64_t numbers_each) {
+    if (n > 0 && 2 * numbers_each * n - 1 > bytes_left()) malformed();
 }
 
 vec3 vertex_pos(int32_t v) { return vm_elem<scene_vertex>(scene_vertex_array, v)->pos; }
@@ -252,13 +272,14 @@ void read_polygon(int smooth) {
     int32_t object = read_object_index();
     int32_t n = scan_int();
     if (n <= 0) return;
+    check_fits(n, 1);
     if (n < 3) {
         for (int32_t k = 0; k < n; ++k) read_vertex_number();
         return;
     }
     if (n == 3) {
         int64_t v[3];
-        for (int64_t& x : v) x = static_cast<int64_t>(scan_int()) + db_vertex_base;
+        for (int64_t& x : v) x = read_vertex_word() + db_vertex_base;
         for (int64_t x : v)
             if (!is_file_vertex(x)) bad_vertex();
         const int32_t a = static_cast<int32_t>(v[0]), b = static_cast<int32_t>(v[1]), c = static_cast<int32_t>(v[2]);
@@ -283,6 +304,7 @@ void read_holes() {
     int32_t object = read_object_index();
     int32_t k = scan_int();
     if (k < 1) malformed();
+    check_fits(k, 2);
     w.index.clear();
     w.pos.clear();
     w.contours.clear();
@@ -291,6 +313,7 @@ void read_holes() {
         // An empty contour cuts nothing; many of them would only fill the memory.
         int32_t m = scan_int();
         if (m < 1) malformed();
+        check_fits(m, 1);
         for (int32_t j = 0; j < m; ++j) w.contours.back().push_back(add_work_vertex(object, read_vertex_number()));
     }
     add_polygon(object, 0);
@@ -440,7 +463,7 @@ void db_read_vertices() {
         scan_vec3(v.pos);
         if (!std::isfinite(v.pos.x) || !std::isfinite(v.pos.y) || !std::isfinite(v.pos.z)) malformed();
         v.faces.fill(-1);
-        v.next_block = -1;
+        v.next_block = v.last_block = -1;
         vm_append_copy(scene_vertex_array, &v);
     }
     progress_complete(0);
@@ -582,16 +605,7 @@ void db_read_file(const char* path) {
         light_count = work.light_count;
     }
     for (int32_t i = db_first_material; i < material_count; ++i) traite_block_map(&material_table[i], 1);
-    if (lib_read_list()) {
-        for (int32_t i = 0; i < material_count; ++i) {
-            material& m = material_table[i];
-            if (!m.shader_file[0]) continue;
-            if (const lib_entry* e = lib_find_shader(m.shader_file, nullptr)) {
-                const char* label = e->labels[lib_language];
-                text_copy(m.shader_label, label ? label : "", material_name_size);
-            }
-        }
-    }
+    db_translate_shader_names();
     db_load_map_textures();
     progress_close(nullptr);
 

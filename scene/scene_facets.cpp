@@ -134,26 +134,25 @@ bool put_in_free_slot(std::array<int32_t, vertex_face_slots>& slots, int32_t fac
 
 } // namespace
 
-// Element pointers die at the next allocation, so each is fetched again after an append.
+// Element pointers die at the next allocation, so each is fetched again after an append. The new face goes
+// into the last block of the chain, which the vertex keeps: a vertex shared by many faces links each one
+// in constant time.
 void db_link_vertex_facet(int32_t face, int32_t vertex) {
     if (!is_vertex(vertex)) {
         err_fatal("db_link_vertex_facet: no such vertex");
         return;
     }
     scene_vertex* v = vm_elem<scene_vertex>(scene_vertex_array, vertex);
-    int32_t block = v->next_block;
-    if (block == -1) {
+    if (v->next_block == -1) {
         if (put_in_free_slot(v->faces, face)) return;
         int32_t made = new_block(face);
-        vm_elem<scene_vertex>(scene_vertex_array, vertex)->next_block = made;
+        v = vm_elem<scene_vertex>(scene_vertex_array, vertex);
+        v->next_block = v->last_block = made;
         return;
     }
-    vertex_facet_block* blk = vm_elem<vertex_facet_block>(vertex_block_array, block);
-    while (blk->next_block != -1) {
-        block = blk->next_block;
-        blk = vm_elem<vertex_facet_block>(vertex_block_array, block);
-    }
-    if (put_in_free_slot(blk->faces, face)) return;
+    const int32_t last = v->last_block;
+    if (put_in_free_slot(vm_elem<vertex_facet_block>(vertex_block_array, last)->faces, face)) return;
     int32_t made = new_block(face);
-    vm_elem<vertex_facet_block>(vertex_block_array, block)->next_block = made;
+    vm_elem<vertex_facet_block>(vertex_block_array, last)->next_block = made;
+    vm_elem<scene_vertex>(scene_vertex_array, vertex)->last_block = made;
 }

@@ -23,6 +23,9 @@ struct scene_vertex {
     vec3 pos;
     std::array<int32_t, vertex_face_slots> faces; // -1 free
     int32_t next_block;                           // first overflow block, -1 none
+    // The chain's last block, so that a face is linked without walking the chain: meaningful only while
+    // next_block is set, and kept by db_link_vertex_facet alone.
+    int32_t last_block;
 };
 
 struct vertex_facet_block {

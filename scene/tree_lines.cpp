@@ -52,6 +52,41 @@ float to_float(double v) {
     return static_cast<float>(v);
 }
 
+// A number of a line. One too big for a double reads as infinite, which no line can carry: written back,
+// it would be a word the reader skips, and every later value would shift. So it makes the line malformed.
+double real() {
+    double v = scan_real();
+    if (!std::isfinite(v)) malformed();
+    return v;
+}
+
+void real_vec3(vec3& v) {
+    v.x = real();
+    v.y = real();
+    v.z = real();
+}
+
+// A value of a float table, which must have a float form. What rounds to the largest float is that float,
+// so the limit reads back as itself; anything beyond is malformed.
+float table_value(double v) {
+    constexpr double beyond = 0x1.ffffffp127; // halfway from the largest float to the next power of two
+    if (!(std::fabs(v) < beyond)) malformed();
+    if (std::fabs(v) > FLT_MAX) return v > 0 ? FLT_MAX : -FLT_MAX;
+    return static_cast<float>(v);
+}
+
+// A value clamped to lo..hi, reporting it as the scanner's clamping reader does.
+double real_clamped(double lo, double hi) {
+    constexpr int alert_value_clamped = 27;
+    double v = real();
+    if (v < lo || v > hi) {
+        v = v < lo ? lo : hi;
+        err_format(alert_value_clamped, v, scan_line);
+        err_alert(0);
+    }
+    return v;
+}
+
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // The next character of the line, blanks and tabs skipped, left unread; -1 at the end of input.
@@ -109,14 +144,14 @@ tree_node* read_leaf() {
     scan_rgb(s.specular);
     scan_rgb(s.reflection);
     scan_rgb(s.transmission);
-    s.spec_exponent = scan_real();
-    s.refr_index = scan_real();
+    s.spec_exponent = real();
+    s.refr_index = real();
     if (line_goes_on(same_line())) {
         scan_rgb(s.glow);
-        s.glow_exponent = scan_real();
+        s.glow_exponent = real();
     }
-    if (line_goes_on(same_line())) scan_real_clamped(0, 1);
-    if (line_goes_on(same_line())) scan_real();
+    if (line_goes_on(same_line())) real_clamped(0, 1);
+    if (line_goes_on(same_line())) real();
     db_shading_flags(s);
     return own.release();
 }
@@ -127,7 +162,7 @@ float* read_floats(int32_t n) {
         float* v;
         ~holder() { mem_free(v); }
     } h{v};
-    for (int32_t i = 0; i < n; ++i) v[i] = to_float(scan_real());
+    for (int32_t i = 0; i < n; ++i) v[i] = table_value(real());
     h.v = nullptr;
     return v;
 }
@@ -135,12 +170,12 @@ float* read_floats(int32_t n) {
 tree_node* read_checker(int depth) {
     node_owner own{tree_new_node('c')};
     auto* c = static_cast<tree_checker*>(own.node);
-    scan_vec3(c->origin);
-    scan_vec3(c->axis_u);
-    scan_vec3(c->axis_v);
-    scan_vec3(c->axis_w);
-    scan_vec3(c->cell);
-    scan_vec3(c->threshold);
+    real_vec3(c->origin);
+    real_vec3(c->axis_u);
+    real_vec3(c->axis_v);
+    real_vec3(c->axis_w);
+    real_vec3(c->cell);
+    real_vec3(c->threshold);
     normalise(c->axis_u);
     normalise(c->axis_v);
     normalise(c->axis_w);
@@ -167,15 +202,15 @@ tree_node* read_checker(int depth) {
         }
         ch = same_line();
         if (known && (ch == '.' || ch == '-' || is_digit(ch))) {
-            double first = scan_real();
+            double first = real();
             if (first != -1) {
                 for (int t = 0; t < 3; ++t) {
                     region_table& tab = c->table[t];
                     if (t == 0) {
                         tab.values = static_cast<float*>(mem_alloc(sizeof(float) * split_table_values));
                         tab.count = split_table_values;
-                        tab.values[0] = to_float(first);
-                        for (int32_t i = 1; i < split_table_values; ++i) tab.values[i] = to_float(scan_real());
+                        tab.values[0] = table_value(first);
+                        for (int32_t i = 1; i < split_table_values; ++i) tab.values[i] = table_value(real());
                     } else {
                         tab.values = read_floats(split_table_values);
                         tab.count = split_table_values;
@@ -204,13 +239,13 @@ tree_node* read_checker(int depth) {
 tree_node* read_turbulent(int depth) {
     node_owner own{tree_new_node('t')};
     auto* t = static_cast<tree_turbulent*>(own.node);
-    scan_vec3(t->offset);
-    scan_vec3(t->scale);
-    scan_vec3(t->displace);
-    t->amplitude = scan_real();
+    real_vec3(t->offset);
+    real_vec3(t->scale);
+    real_vec3(t->displace);
+    t->amplitude = real();
     int ch = same_line();
     if (ch != '\r' && ch != '\n' && ch != -1) {
-        int32_t n = double_to_i32(scan_real());
+        int32_t n = double_to_i32(real());
         if (n > 0) {
             if (n > bytes_left()) malformed();
             t->table = read_floats(n);
@@ -245,26 +280,26 @@ tree_node* read_map(int depth) {
     }
     if (!(m->map_flags & MAP_SHADER)) seen_user_map = 1;
 
-    scan_vec3(m->origin);
-    scan_vec3(m->normal);
-    scan_vec3(m->u_axis);
-    scan_vec3(m->v_axis);
+    real_vec3(m->origin);
+    real_vec3(m->normal);
+    real_vec3(m->u_axis);
+    real_vec3(m->v_axis);
     m->angle = scan_int();
-    m->size_u = m->ref_size_u = scan_real();
-    m->size_v = m->ref_size_v = scan_real();
-    m->bump = scan_real();
+    m->size_u = m->ref_size_u = real();
+    m->size_v = m->ref_size_v = real();
+    m->bump = real();
     int ch = same_line();
     if (ch != 'X' && ch != 'N') {
-        m->offset_u = scan_real();
-        m->offset_v = scan_real();
+        m->offset_u = real();
+        m->offset_v = real();
     }
     if (scan_next_nonblank() == 'X') {
         m->map_flags |= MAP_REPEAT_U;
-        m->gap_u = m->ref_gap_u = scan_real();
+        m->gap_u = m->ref_gap_u = real();
     }
     if (scan_next_nonblank() == 'Y') {
         m->map_flags |= MAP_REPEAT_V;
-        m->gap_v = m->ref_gap_v = scan_real();
+        m->gap_v = m->ref_gap_v = real();
     }
     ch = scan_next_nonblank();
     if (ch == 'C') {
@@ -304,7 +339,7 @@ tree_node* read_map(int depth) {
     scan_rgb(colour);
     if (scan_peek_nonblank() == 'V') {
         scan_getc();
-        double x = scan_real();
+        double x = real();
         m->user_value = x;
         m->user_colour = colour;
         tex_colour_blend_grey(&colour, x, &m->shade.diffuse);
@@ -315,7 +350,7 @@ tree_node* read_map(int depth) {
     scan_rgb(m->shade.specular);
     scan_rgb(m->shade.reflection);
     scan_rgb(m->shade.transmission);
-    m->shade.spec_exponent = scan_real();
+    m->shade.spec_exponent = real();
     db_shading_flags(m->shade);
     sel_map_rotate_axes(m);
     m->child = read_node(depth + 1);
@@ -361,6 +396,14 @@ void put_int(fio_stream& out, int64_t v, const char* after) {
 }
 
 bool whole_non_negative(double v) { return std::isfinite(v) && !std::signbit(v) && v == std::trunc(v); }
+
+// The reader refuses what is not a finite number, so none is written: an infinity becomes the largest value
+// every field, float or double, reads back, and a NaN becomes 0.
+double writable(double v) {
+    if (std::isnan(v)) return 0;
+    if (std::isinf(v)) return v > 0 ? FLT_MAX : -FLT_MAX;
+    return v;
+}
 
 const char* renamed(const char* name) {
     for (int32_t i = 0; i < renames.count; ++i)
@@ -425,6 +468,7 @@ tree_node* db_read_map() {
 }
 
 void db_write_number(fio_stream& out, double v) {
+    v = writable(v);
     if (whole_non_negative(v))
         put_fixed(out, v, 5, 1);
     else
@@ -434,7 +478,7 @@ void db_write_number(fio_stream& out, double v) {
 
 void db_write_vector(fio_stream& out, const vec3& v) {
     for (double c : {v.x, v.y, v.z}) {
-        put_fixed(out, c, 7, 6);
+        put_fixed(out, writable(c), 7, 6);
         put(out, "  ");
     }
     put(out, "    ");
@@ -561,7 +605,7 @@ void db_write_map(fio_stream& out, int depth, const tree_map* m) {
     } else {
         db_write_int_triple(out, m->user_colour);
         put(out, "V ");
-        put_fixed(out, m->user_value, 0, 6);
+        put_fixed(out, writable(m->user_value), 0, 6);
         put(out, "   ");
     }
     db_write_int_triple(out, m->shade.specular);

@@ -46,7 +46,8 @@ extern pending_map_queue pending_maps;
 
 void db_map_queue_clear();
 
-// Readers. A tree too deep, or a table longer than what is left of the file, abandons the read (alert 24).
+// Readers. A tree too deep, a table longer than what is left of the file, or a number that does not read as
+// a finite value (or, in a float table, as a float) abandons the read (alert 24).
 tree_node* db_read_tree();
 // Clears the tree flags, reads a tree and, with a material, ORs in the MAT_* flags of what was seen.
 tree_node* db_read_tree_into_material(material* m);
@@ -55,7 +56,8 @@ tree_node* db_read_checker();
 tree_node* db_read_map();
 
 // Writers. A missing node, or one of no known kind, is written as a leaf of the defaults, so that the
-// lines read back as a whole tree.
+// lines read back as a whole tree; a number that is not finite is written as the nearest one that reads
+// back (an infinity as the largest float, a NaN as 0).
 void db_write_tree(fio_stream& out, int depth, const tree_node* node);
 void db_write_checker(fio_stream& out, int depth, const tree_checker* node);
 void db_write_leaf(fio_stream& out, int depth, const tree_leaf* node);

@@ -20,9 +20,15 @@ namespace {
 
 double coord(const vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
-// Zero when v lies on the line through its neighbours p and n (in projected coordinates).
-double collinear_cross(tri_point v, tri_point p, tri_point n) {
-    return (v.a - p.a) * (v.b - n.b) - (v.a - n.a) * (v.b - p.b);
+// Two directions count as one line when the sine of the angle between them is at most this. Relative to
+// the lengths of the edges, not an area in drawing units: a drawing in millimetres and the same drawing in
+// metres cut alike, and small geometry keeps its corners.
+constexpr double flat_sine = 1e-5;
+
+// Whether u and v (their cross product given) lie on one line; compared squared, so that scaling by a
+// power of two changes no decision. A zero vector lies on every line.
+bool parallel(double cross, double ua, double ub, double va, double vb) {
+    return cross * cross <= flat_sine * flat_sine * ((ua * ua + ub * ub) * (va * va + vb * vb));
 }
 
 bool same_point(tri_point p, tri_point q) { return p.a == q.a && p.b == q.b; }
@@ -34,22 +40,23 @@ double segment_param(tri_point x, tri_point s, tri_point e) {
     return 100;
 }
 
+// x on the edge from s to f: seen from s, in the edge's direction, and inside it.
 bool on_segment(tri_point x, tri_point s, tri_point f) {
-    double cross = (f.a - s.a) * (x.b - s.b) - (x.a - s.a) * (f.b - s.b);
-    if (!(std::fabs(cross) < 0.001)) return false;
+    double da = f.a - s.a, db = f.b - s.b, wa = x.a - s.a, wb = x.b - s.b;
+    if (!parallel(da * wb - wa * db, da, db, wa, wb)) return false;
     double t = segment_param(x, s, f);
     return t > 0 && t < 1;
 }
 
 // No vertex whose first coordinate is above this can lie on the edge from s to f (f the cutting vertex,
-// at or left of s): along a, only the inside of the edge's range; along b, the 0.001 tolerance of the
-// cross product widens it by 0.001 / |db| (here doubled, with room for rounding).
+// at or left of s): along a, only the inside of the edge's range; along b, the angle the straightness test
+// allows puts x at most 1.5 flat_sine (|da| + |db|) beyond it (here more than twice that, for rounding).
 double edge_reach(tri_point s, tri_point f) {
     double da = f.a - s.a, db = f.b - s.b;
     double top = std::max(s.a, f.a);
     if (std::fabs(da) > std::fabs(db)) return top;
     if (db == 0) return -std::numeric_limits<double>::infinity();
-    return top + 0.002 / std::fabs(db) + 1e-9 * (1 + std::fabs(s.a) + std::fabs(f.a));
+    return top + 4 * flat_sine * (std::fabs(da) + std::fabs(db)) + 1e-12 * (std::fabs(s.a) + std::fabs(f.a));
 }
 
 struct cut_node {
@@ -168,9 +175,7 @@ struct cutter {
         nd(n).dirty = 1;
     }
 
-    bool passes(int32_t node) {
-        return std::fabs(collinear_cross(pt(node), pt(nd(node).prev), pt(nd(node).next))) > 0.001;
-    }
+    bool passes(int32_t node) { return !tri_collinear(pt(node), pt(nd(node).prev), pt(nd(node).next)); }
 
     // tri_drop_collinear on a ring: the same removals in the same order, testing only vertices whose
     // neighbours changed (a vertex that passed with the same neighbours passes again).
@@ -468,34 +473,56 @@ void tri_axes(const vec3& normal, int* a, int* b) {
     }
 }
 
-void tri_drop_collinear(tri_list& contour, const tri_point* proj) {
-    for (size_t j = 0; j < contour.size();) {
-        const size_t n = contour.size();
-        tri_point v = proj[contour[j]], p = proj[contour[(j + n - 1) % n]], q = proj[contour[(j + 1) % n]];
-        if (std::fabs(collinear_cross(v, p, q)) > 0.001) {
-            ++j;
-            continue;
-        }
-        contour.erase(contour.begin() + static_cast<std::ptrdiff_t>(j));
-        if (j > 0) --j;
-    }
+bool tri_collinear(tri_point v, tri_point p, tri_point n) {
+    double ua = v.a - p.a, ub = v.b - p.b, va = v.a - n.a, vb = v.b - n.b;
+    return parallel(ua * vb - va * ub, ua, ub, va, vb);
 }
 
+// Drops what dropping one vertex at a time and stepping back would, in one pass: the kept vertices are
+// compacted to the front, and the vertex in hand lies between the last kept one and the next unread one.
+void tri_drop_collinear(tri_list& contour, const tri_point* proj) {
+    const size_t n = contour.size();
+    size_t kept = 0, next = 0;
+    int32_t v = 0;
+    bool in_hand = false;
+    for (;;) {
+        if (!in_hand) {
+            if (next == n) break;
+            v = contour[next++];
+            in_hand = true;
+        }
+        int32_t p = kept > 0 ? contour[kept - 1] : next < n ? contour[n - 1] : v;
+        int32_t q = next < n ? contour[next] : kept > 0 ? contour[0] : v;
+        if (!tri_collinear(proj[v], proj[p], proj[q])) {
+            contour[kept++] = v;
+            in_hand = false;
+        } else if (kept > 0) {
+            v = contour[--kept]; // its next neighbour changed: tested again
+        } else {
+            in_hand = false;
+        }
+    }
+    contour.resize(kept);
+}
+
+// The corner's edges and their tests are measured against their own lengths, as the straightness test.
 bool tri_point_in_corner(tri_point p, tri_point f, tri_point prev, tri_point next) {
     if (same_point(p, prev) || same_point(p, f) || same_point(p, next)) return false;
+    const double pa = prev.a - f.a, pb = prev.b - f.b, na = next.a - f.a, nb = next.b - f.b;
+    const double s2 = flat_sine * flat_sine, prev2 = pa * pa + pb * pb, next2 = na * na + nb * nb;
     double h, l;
-    if (std::fabs(prev.a - f.a) >= 0.00001) {
-        double det = (prev.a - f.a) * (next.b - f.b) - (next.a - f.a) * (prev.b - f.b);
-        if (std::fabs(det) < 0.00001) return false;
-        h = ((prev.a - f.a) * (p.b - f.b) - (prev.b - f.b) * (p.a - f.a)) / det;
+    if (pa * pa > s2 * prev2) {
+        double det = pa * nb - na * pb;
+        if (det * det <= s2 * prev2 * next2) return false;
+        h = (pa * (p.b - f.b) - pb * (p.a - f.a)) / det;
         if (!(h > 0 && h < 1)) return false;
-        l = ((p.a - f.a) - (next.a - f.a) * h) / (prev.a - f.a);
+        l = ((p.a - f.a) - na * h) / pa;
     } else {
-        if (std::fabs(next.a - f.a) < 0.00001) return false;
-        h = (p.a - f.a) / (next.a - f.a);
-        if (std::fabs(prev.b - f.b) < 0.00001) return false;
+        if (na * na <= s2 * next2) return false;
+        h = (p.a - f.a) / na;
+        if (pb * pb <= s2 * prev2) return false;
         if (!(h > 0 && h < 1)) return false;
-        l = ((p.b - f.b) - (next.b - f.b) * h) / (prev.b - f.b);
+        l = ((p.b - f.b) - nb * h) / pb;
     }
     return l > 1e-9 && l < 1.000000001 - h;
 }
@@ -518,8 +545,7 @@ void tri_merge_touching_holes(heap_vector<tri_list>& contours, const tri_point* 
             for (e = 0; e < m; ++e) {
                 tri_point p = proj[hole[e]];
                 if (p.a >= std::min(c.a, d.a) && p.a <= std::max(c.a, d.a) && p.b >= std::min(c.b, d.b) &&
-                    p.b <= std::max(c.b, d.b) &&
-                    std::fabs((p.b - d.b) * (p.a - c.a) - (p.a - d.a) * (p.b - c.b)) < 0.001) {
+                    p.b <= std::max(c.b, d.b) && tri_collinear(p, c, d)) {
                     found = true;
                     break;
                 }

@@ -29,6 +29,9 @@ void tri_free_work();
 
 // The steps of the cutter, over projected positions (indexed by position index).
 vec3 tri_newell_normal(const tri_list& contour, std::span<const vec3> positions);
+// v lies on the line through p and n: the sine of the angle at v is at most 1e-5. Every straightness test
+// of the cutter is this one, relative to the edges' lengths, so that a polygon cuts alike at any scale.
+bool tri_collinear(tri_point v, tri_point p, tri_point n);
 void tri_drop_collinear(tri_list& contour, const tri_point* proj);
 void tri_merge_touching_holes(heap_vector<tri_list>& contours, const tri_point* proj);
 bool tri_point_in_corner(tri_point p, tri_point f, tri_point prev, tri_point next);

@@ -9,6 +9,10 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   packages+=(netpbm imagemagick xvfb xauth x11-apps xdotool python3-ezdxf)
 fi
+# Peers the benchmarks measure against (stb_image for the picture readers).
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libstb-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,10 +1,13 @@
-// The shared table of texture images that image-map nodes refer to by index, with reference counts.
-// Loading the pixels, tiles, texels and map placement are still to come; this holds the registry.
+// The shared table of texture images that image-map nodes refer to by index, with reference counts, and
+// the placement of a map on a picked face. Loading reads the image's size through the image registry; the
+// pixels, tiles and texels are still to come.
 #pragma once
 
 #include <cstdint>
 
 struct rgb_triple;
+struct hit_record;
+struct tree_map;
 
 constexpr int32_t TEX_LOADED = 1;
 constexpr int32_t TEX_FAILED = 2;
@@ -36,8 +39,15 @@ int32_t tex_add(const char* name, int32_t folder_number, const char* folder_path
 texture* tex_find(const char* name);
 // The record of an index that holds one, else null.
 texture* tex_record(int32_t index);
+// 1 when the image is available. The first call reads it (in the record's folder, as a plain file name)
+// and shows alert 14 (no such file) or 9 (no readable picture) on the status line; a record that failed
+// once gives 0 at once.
 int tex_load(int32_t index);
 void tex_release(int32_t index);
+// Frees every record in use, whatever its references.
+void tex_free_all();
+// Sets the map's normal and both axis pairs from the face of the hit, seen from the camera's side.
+void tex_map_axes_from_face(const hit_record* hit, tree_map* node);
 // out = x . in + (1 - x) . 127 per channel, truncated; gives out's blue, or 0 (nothing written) for a null
 // colour.
 int32_t tex_colour_blend_grey(const rgb_triple* in, double x, rgb_triple* out);

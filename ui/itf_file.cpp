@@ -1,5 +1,7 @@
 #include "ui/itf_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/folders.h"
@@ -145,6 +147,10 @@ void give_back_def(window_def* d) {
 }
 
 // ---- Value readers
+
+// Coordinates and sizes keep to the 16-bit range of the saved placements, so that no window or item
+// rectangle built from them overflows.
+int scan_coordinate() { return std::clamp<int32_t>(scan_int(), INT16_MIN, INT16_MAX); }
 
 int read_colour() {
     word_read w;
@@ -304,22 +310,22 @@ void skip_after(const statement& s, int alert) {
     scan_skip_line();
 }
 
+// The item belongs to its definition before anything is read: an input that ends inside the line gives
+// it back with the definition.
 void read_item(window_def* d) {
-    item_def* i = take_item();
+    item_def* i = itf_new_item(d);
     i->number = scan_int();
     i->widget_style = read_style(itf.widget_styles, alert_undeclared_widget_style);
-    i->x = i->file_x = scan_int();
-    i->y = i->file_y = scan_int();
-    i->width = i->file_width = scan_int();
-    i->height = i->file_height = scan_int();
+    i->x = i->file_x = scan_coordinate();
+    i->y = i->file_y = scan_coordinate();
+    i->width = i->file_width = scan_coordinate();
+    i->height = i->file_height = scan_coordinate();
     i->message = scan_int();
     i->text_style = read_style(itf.text_styles, alert_undeclared_text_style);
     i->frame_style = read_style(itf.frame_styles, alert_undeclared_frame_style);
     word_read w;
     read_word(w);
     if (!keyword_is_empty(w.text.data())) copy_name(i->name, w.text.data());
-    i->next = d->items;
-    d->items = i;
 }
 
 void read_image(window_def* d) {
@@ -331,8 +337,8 @@ void read_image(window_def* d) {
         p = imgreg_add(w.text.data(), w.text.data(), -1, -1, 0);
         if (p) p->owner = imgreg_owner_interface;
     }
-    const int x = scan_int();
-    const int y = scan_int();
+    const int x = scan_coordinate();
+    const int y = scan_coordinate();
     itf_add_picture(d, p, x, y);
 }
 
@@ -369,12 +375,12 @@ void read_window_def() {
         case kw_image: read_image(d); break;
         case kw_background: d->background = read_colour(); break;
         case kw_position:
-            d->x = d->file_x = scan_int();
-            d->y = d->file_y = scan_int();
+            d->x = d->file_x = scan_coordinate();
+            d->y = d->file_y = scan_coordinate();
             break;
         case kw_size:
-            d->width = d->file_width = scan_int();
-            d->height = d->file_height = scan_int();
+            d->width = d->file_width = scan_coordinate();
+            d->height = d->file_height = scan_coordinate();
             break;
         case kw_resizeable: d->resizeable = scan_int(); break;
         case kw_closeable: d->closeable = scan_int(); break;
@@ -383,19 +389,19 @@ void read_window_def() {
         case kw_item: read_item(d); break;
         case kw_cadre: {
             const int style = read_style(itf.frame_styles, alert_undeclared_frame_style);
-            const int x = scan_int();
-            const int y = scan_int();
-            const int width = scan_int();
-            const int height = scan_int();
+            const int x = scan_coordinate();
+            const int y = scan_coordinate();
+            const int width = scan_coordinate();
+            const int height = scan_coordinate();
             itf_add_frame(d, style, x, y, width, height);
             break;
         }
         case kw_message: {
             const int message = scan_int();
-            const int x = scan_int();
-            const int y = scan_int();
-            const int width = scan_int();
-            const int height = scan_int();
+            const int x = scan_coordinate();
+            const int y = scan_coordinate();
+            const int width = scan_coordinate();
+            const int height = scan_coordinate();
             itf_add_text(d, message, x, y, width, height, read_style(itf.text_styles, alert_undeclared_text_style));
             break;
         }

@@ -51,10 +51,13 @@ void move_to_head(window_def* def) {
     }
 }
 
+// Ring k lies 3 - k pixels outside the box: (0, 5) outermost, (2, 3) innermost.
 void draw_bevel_rings(const frame_style& s, int x, int y, int w, int h) {
-    wid_draw_bevel(x - 3, y + h + 2, w + 5, h + 5, s.colours[0], s.colours[5]);
-    wid_draw_bevel(x - 2, y + h + 1, w + 3, h + 3, s.colours[1], s.colours[4]);
-    wid_draw_bevel(x - 1, y + h, w + 1, h + 1, s.colours[2], s.colours[3]);
+    for (int k = 0; k < 3; ++k) {
+        const int64_t d = 3 - k;
+        wid_draw_bevel(saturate(x - d), saturate(int64_t{y} + h + d - 1), saturate(w + 2 * d - 1),
+                       saturate(h + 2 * d - 1), s.colours[k], s.colours[5 - k]);
+    }
 }
 
 void draw_def(window_def* d, bool fill) {

@@ -15,10 +15,15 @@ uint32_t get32(const std::string& s, size_t at) {
            uint32_t(uint8_t(s[at + 3])) << 24;
 }
 
+// An information header longer than 40 bytes, up to the longest standard one, has its later fields
+// (masks, colour space) left zero.
 std::string bmp_header(int32_t w, int32_t h, int bits, uint32_t offset, uint32_t colours_used = 0,
-                       uint32_t compression = 0) {
-    return "BM" + le32(0) + le32(0) + le32(offset) + le32(40) + le32(uint32_t(w)) + le32(uint32_t(h)) + le16(1) +
-           le16(uint32_t(bits)) + le32(compression) + le32(0) + le32(0) + le32(0) + le32(colours_used) + le32(0);
+                       uint32_t compression = 0, uint32_t info_size = 40) {
+    std::string s = "BM" + le32(0) + le32(0) + le32(offset) + le32(info_size) + le32(uint32_t(w)) +
+                    le32(uint32_t(h)) + le16(1) + le16(uint32_t(bits)) + le32(compression) + le32(0) + le32(0) +
+                    le32(0) + le32(colours_used) + le32(0);
+    if (info_size <= 124) s.resize(std::max<size_t>(s.size(), 14 + info_size), '\0');
+    return s;
 }
 
 std::string colour_table(int n) {
@@ -74,6 +79,31 @@ TEST_F(bmp_test, colour_tables_must_hold_sixteen_or_256_entries) {
         EXPECT_EQ(indices->at(2, 1), (pixel32{0xfe, 0, 0, 0}));
     }
     for (const char* name : {"table200.bmp", "none8.bmp", "rle.bmp"}) EXPECT_FALSE(read_picture(nullptr, name)) << name;
+}
+
+TEST_F(bmp_test, the_colour_table_follows_an_information_header_longer_than_40_bytes) {
+    // 8 bits with the entry count taken from the data offset, 4 bits with it given.
+    std::string rows8 = std::string("\x00\x01\xfe\xff", 4) + std::string("\x10\x20\x30\x40", 4);
+    std::string rows4 = std::string("\x12\x3f\x00\x00\x45\x6f\x00\x00", 8);
+    for (uint32_t info : {108u, 124u}) {
+        SCOPED_TRACE(info);
+        const uint32_t table = 14 + info;
+        write_file("long8.bmp", bmp_header(4, 2, 8, table + 1024, 0, 0, info) + colour_table(256) + rows8);
+        write_file("long4.bmp", bmp_header(3, 2, 4, table + 64, 16, 0, info) + colour_table(16) + rows4);
+        auto p8 = read_picture(nullptr, "long8.bmp");
+        auto p4 = read_picture(nullptr, "long4.bmp");
+        ASSERT_TRUE(p8 && p4);
+        EXPECT_EQ(p8->pixels, (std::vector<pixel32>{table_colour(0x10), table_colour(0x20), table_colour(0x30),
+                                                    table_colour(0x40), table_colour(0), table_colour(1),
+                                                    table_colour(0xfe), table_colour(0xff)}));
+        EXPECT_EQ(p4->pixels, (std::vector<pixel32>{table_colour(4), table_colour(5), table_colour(6),
+                                                    table_colour(1), table_colour(2), table_colour(3)}));
+        // A table that would have to reach into the header, or past the file, is refused.
+        write_file("short.bmp", bmp_header(4, 2, 8, 54 + 1024, 0, 0, info) + colour_table(256) + rows8);
+        write_file("beyond.bmp", bmp_header(4, 2, 8, 0, 256, 0, 0xFFFFFF00u) + rows8);
+        EXPECT_FALSE(read_picture(nullptr, "short.bmp"));
+        EXPECT_FALSE(read_picture(nullptr, "beyond.bmp"));
+    }
 }
 
 TEST_F(bmp_test, four_bit_rows_deliver_high_nibbles_first_in_calls_of_any_size) {

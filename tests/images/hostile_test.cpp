@@ -128,6 +128,11 @@ TEST_F(hostile_test, a_file_cut_anywhere_is_refused_in_its_headers_and_read_as_f
     picture p = test_picture(8, 5, true);
     std::string four_bit = bmp(8, 3, 4, 54 + 64) + std::string(64, '\x11') + std::string(12, '\x5a');
     write_file("four.bmp", four_bit);
+    // Rows right to left: a cut row keeps what it holds at its right end.
+    ASSERT_TRUE(write_picture("utga24", "left.tga", p));
+    write_file("right.tga", tga_mirrored(read_file("left.tga"), false));
+    ASSERT_TRUE(write_picture("tga24", "left.tga", p));
+    write_file("right.t24", tga_mirrored(read_file("left.tga"), true));
     struct row {
         const char* name;
         const char* format;  // written by us; null: the file above
@@ -135,6 +140,7 @@ TEST_F(hostile_test, a_file_cut_anywhere_is_refused_in_its_headers_and_read_as_f
     } rows[] = {
         {"a.t8", "tga8", 0},   {"a.tga", "tga", 0}, {"a.u16", "utga16", 0}, {"a.bmp", "bmp", 54},
         {"four.bmp", nullptr, 54 + 64}, {"a.rgb", "rgb", 512 + 5 * 3 * 8}, {"a.dat", "dat", 4},
+        {"right.tga", nullptr, 0}, {"right.t24", nullptr, 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -258,3 +258,54 @@ std::string sgi_swap_byte_order(const std::string& file) {
         for (size_t at = data; at + 1 < s.size(); at += 2) swap(at, 2);
     return s;
 }
+
+std::string tga_mirrored(const std::string& file, bool top_first) {
+    auto u8 = [&](size_t at) { return size_t(uint8_t(file[at])); };
+    const size_t width = u8(12) | u8(13) << 8, height = u8(14) | u8(15) << 8, unit = u8(16) / 8;
+    const int type = int(u8(2));
+    const size_t start = 18 + u8(0) + (u8(1) ? (u8(5) | u8(6) << 8) * 3 : 0);
+    // The pixels in file order, one unit per pixel.
+    std::vector<std::string> px;
+    for (size_t at = start; px.size() < width * height;) {
+        if (type < 9) {
+            px.push_back(file.substr(at, unit));
+            at += unit;
+            continue;
+        }
+        size_t head = u8(at++), n = (head & 0x7F) + 1;
+        for (size_t i = 0; i < n; ++i) {
+            px.push_back(file.substr(at, unit));
+            if (!(head & 0x80)) at += unit;
+        }
+        if (head & 0x80) at += unit;
+    }
+    px.resize(width * height);
+    std::vector<std::string> turned;
+    for (size_t r = 0; r < height; ++r) {
+        size_t row = top_first ? height - 1 - r : r;
+        for (size_t x = width; x-- > 0;) turned.push_back(px[row * width + x]);
+    }
+    std::string out = file.substr(0, start);
+    out[17] = char(0x10 | (top_first ? 0x20 : 0));
+    if (type < 9) {
+        for (const std::string& u : turned) out += u;
+        return out;
+    }
+    for (size_t i = 0; i < turned.size();) {
+        size_t run = 1;
+        while (i + run < turned.size() && run < 128 && turned[i + run] == turned[i]) ++run;
+        if (run >= 2) {
+            out += char(0x80 | (run - 1));
+            out += turned[i];
+            i += run;
+            continue;
+        }
+        size_t n = 1;
+        while (i + n < turned.size() && n < 128 && turned[i + n] != turned[i + n - 1]) ++n;
+        if (i + n < turned.size() && n > 1 && turned[i + n] == turned[i + n - 1]) --n;
+        out += char(n - 1);
+        for (size_t k = 0; k < n; ++k) out += turned[i + k];
+        i += n;
+    }
+    return out;
+}

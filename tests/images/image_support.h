@@ -62,5 +62,10 @@ int run_tool(const std::vector<std::string>& argv, const std::string& out, const
 
 std::string hex_bytes(const std::string& bytes, size_t from, size_t n);
 
+// The twin of a Targa file that we wrote (any type and depth) stored with each row right to left, and
+// with `top_first` the top row first as well; its descriptor says so. Run-length data is packed afresh
+// over the turned rows, with runs that reach across row ends.
+std::string tga_mirrored(const std::string& file, bool top_first);
+
 // An SGI file in the other byte order: header fields, row tables and two-byte channel values swapped.
 std::string sgi_swap_byte_order(const std::string& file);

@@ -39,6 +39,21 @@ void expect_same(const picture& got, const picture& want, compare how, const cha
     }
 }
 
+// Every variant we write, and how a decoder's reading of it compares with the source. Eight-bit Targa
+// files compare with the map colours that our own reader finds.
+struct written_variant {
+    const char* format;
+    compare how;
+};
+constexpr written_variant written_variants[] = {
+    {"tga", compare::exact},        {"tga24", compare::exact},
+    {"utga24", compare::exact},     {"tgu", compare::exact_with_alpha},
+    {"tga32", compare::exact_with_alpha}, {"utga32", compare::exact_with_alpha},
+    {"tga16", compare::five_bits},  {"utga16", compare::five_bits},
+    {"tga8", compare::dithered},    {"utga8", compare::dithered},
+    {"bmp", compare::exact},        {"rgb", compare::exact},
+};
+
 // Decodes `path` with a tool into a netpbm file; nothing when the tool failed.
 std::optional<picture> decode(const std::vector<std::string>& argv, const std::string& out) {
     if (run_tool(argv, out) != 0) return std::nullopt;
@@ -55,18 +70,7 @@ TEST_F(interop_test, independent_decoders_read_every_variant_we_write) {
     REQUIRE_TOOL(sgitopnm, "sgitopnm");
     REQUIRE_TOOL(convert, im_convert);
     picture source = test_picture(37, 29, true);
-    struct row {
-        const char* format;
-        compare how;
-    } rows[] = {
-        {"tga", compare::exact},        {"tga24", compare::exact},
-        {"utga24", compare::exact},     {"tgu", compare::exact_with_alpha},
-        {"tga32", compare::exact_with_alpha}, {"utga32", compare::exact_with_alpha},
-        {"tga16", compare::five_bits},  {"utga16", compare::five_bits},
-        {"tga8", compare::dithered},    {"utga8", compare::dithered},
-        {"bmp", compare::exact},        {"rgb", compare::exact},
-    };
-    for (const row& r : rows) {
+    for (const written_variant& r : written_variants) {
         SCOPED_TRACE(r.format);
         std::string path = std::string("ours.") + r.format;
         ASSERT_TRUE(write_picture(r.format, path, source));
@@ -172,5 +176,103 @@ TEST_F(interop_test, we_read_every_variant_that_independent_encoders_write) {
         ASSERT_TRUE(got) << "refused";
         EXPECT_FALSE(ended);
         expect_same(*got, *r.want, r.how, "our reader");
+    }
+}
+
+TEST_F(interop_test, imagemagick_reads_rows_stored_right_to_left_as_we_do) {
+    // netpbm's reader does not honour the right-hand origin; ImageMagick tags it and -auto-orient turns
+    // the picture round.
+    REQUIRE_TOOL(convert, im_convert);
+    picture source = test_picture(37, 29, true);
+    for (const written_variant& r : written_variants) {
+        if (r.format == std::string("bmp") || r.format == std::string("rgb")) continue;
+        ASSERT_TRUE(write_picture(r.format, "left.tga", source));
+        for (bool top : {false, true}) {
+            SCOPED_TRACE(testing::Message() << r.format << (top ? " top right" : " bottom right"));
+            write_file("right.tga", tga_mirrored(read_file("left.tga"), top));
+            auto ours = read_picture(nullptr, "right.tga");
+            ASSERT_TRUE(ours);
+            ASSERT_EQ(run_tool({convert, "tga:right.tga", "-auto-orient", "-depth", "16", "pam:im.pam"}, ""), 0);
+            auto im = pnm_read("im.pam");
+            ASSERT_TRUE(im);
+            expect_same(pnm_picture(*im), *ours, r.how, "ImageMagick");
+        }
+    }
+}
+
+TEST_F(interop_test, long_information_headers_of_imagemagick_read_as_imagemagick_reads_them) {
+    // ImageMagick writes the 124-byte header, and the 108-byte one for a picture without a rendering
+    // intent; colour tables follow the header.
+    REQUIRE_TOOL(convert, im_convert);
+    ppm_write("few.ppm", few_colours_picture(37, 29, 200));
+    ppm_write("sixteen.ppm", few_colours_picture(37, 29, 16));
+    ppm_write("rich.ppm", test_picture(37, 29, false));
+    struct row {
+        const char* source;
+        std::vector<std::string> options;
+        int info_size, bits;
+    } rows[] = {
+        {"few.ppm", {"-type", "Palette", "-intent", "Undefined"}, 108, 8},
+        {"few.ppm", {"-type", "Palette"}, 124, 8},
+        {"sixteen.ppm", {"-type", "Palette", "-intent", "Undefined"}, 108, 4},
+        {"sixteen.ppm", {"-type", "Palette"}, 124, 4},
+        {"rich.ppm", {}, 124, 24},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.info_size << " bytes, " << r.bits << " bits");
+        std::vector<std::string> argv{convert, r.source, "-compress", "None"};
+        argv.insert(argv.end(), r.options.begin(), r.options.end());
+        argv.push_back("BMP:long.bmp");
+        ASSERT_EQ(run_tool(argv, ""), 0);
+        std::string f = read_file("long.bmp");
+        ASSERT_GE(f.size(), 54u);
+        ASSERT_EQ(uint8_t(f[14]) | uint8_t(f[15]) << 8, r.info_size);
+        ASSERT_EQ(uint8_t(f[28]), r.bits);
+        ASSERT_EQ(run_tool({convert, "bmp:long.bmp", "-depth", "16", "pam:im.pam"}, ""), 0);
+        auto im = pnm_read("im.pam");
+        ASSERT_TRUE(im);
+        bool ended = true;
+        auto ours = read_picture(nullptr, "long.bmp", &ended);
+        ASSERT_TRUE(ours) << "refused";
+        EXPECT_FALSE(ended);
+        expect_same(*ours, pnm_picture(*im), compare::exact, "our reader");
+    }
+}
+
+TEST_F(interop_test, two_byte_sgi_files_read_within_one_level_of_imagemagick) {
+    // ImageMagick writes two-byte channels from a 16-bit netpbm file; the twin whose header says 255 as
+    // its largest value (as writers that leave the one-byte default there do) must read the same.
+    REQUIRE_TOOL(convert, im_convert);
+    const int w = 23, h = 7;
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n65535\n";
+    uint32_t seed = 7;
+    for (int i = 0; i < w * h * 3; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        uint32_t v = i % 5 == 0 ? 65535 : i % 7 == 0 ? 0 : seed >> 16;
+        ppm += char(v >> 8);
+        ppm += char(v & 255);
+    }
+    write_file("deep.ppm", ppm);
+    ASSERT_EQ(run_tool({convert, "deep.ppm", "sgi:deep.rgb"}, ""), 0);
+    std::string f = read_file("deep.rgb");
+    ASSERT_GE(f.size(), 512u);
+    ASSERT_EQ(hex_bytes(f, 2, 2), "00 02");  // verbatim, two bytes per channel, big-endian
+    std::string low = f;
+    low.replace(16, 4, std::string("\x00\x00\x00\xff", 4));
+    write_file("low.rgb", low);
+    for (const char* name : {"deep.rgb", "low.rgb"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run_tool({convert, std::string("sgi:") + name, "-depth", "16", "pam:im.pam"}, ""), 0);
+        auto im = pnm_read("im.pam");
+        ASSERT_TRUE(im);
+        picture theirs = pnm_picture(*im);
+        auto ours = read_picture(nullptr, name);
+        ASSERT_TRUE(ours);
+        ASSERT_EQ(ours->pixels.size(), theirs.pixels.size());
+        for (size_t i = 0; i < ours->pixels.size(); ++i) {
+            const pixel32 &a = ours->pixels[i], &b = theirs.pixels[i];
+            ASSERT_TRUE(std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1)
+                << "pixel " << i << ": ours " << std::hex << pixel_value(a) << ", theirs " << pixel_value(b);
+        }
     }
 }

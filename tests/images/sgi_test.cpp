@@ -101,15 +101,30 @@ TEST_F(sgi_test, verbatim_files_keep_each_channel_in_its_own_plane) {
 }
 
 TEST_F(sgi_test, two_byte_channels_scale_to_eight_bits_from_the_largest_value) {
-    // A little-endian run-length file with two bytes per channel, which no tool at hand writes:
-    // one channel, 3 x 1, largest value 1000.
-    std::string f = sgi_header(false, 0x0102, 2, 3, 1, 1, 1000);
-    f += u32(512 + 8, false) + u32(12, false);
-    f += u16(1, false) + u16(1000, false) + u16(0x82, false) + u16(500, false) + u16(0, false) + u16(0, false);
-    write_file("w.rgb", f);
-    auto p = read_picture(nullptr, "w.rgb");
-    ASSERT_TRUE(p);
-    EXPECT_EQ(p->pixels, (std::vector<pixel32>{{255, 255, 255, 0}, {128, 128, 128, 0}, {0, 0, 0, 0}}));
+    // Little-endian run-length files with two bytes per channel, which no tool at hand writes: one
+    // channel, 3 x 1. A largest value below 256 cannot describe two-byte samples: those scale from 65535.
+    struct row {
+        int largest;
+        uint16_t samples[3];
+        std::vector<pixel32> expected;
+    } rows[] = {
+        {1000, {1000, 500, 0}, {{255, 255, 255, 0}, {128, 128, 128, 0}, {0, 0, 0, 0}}},
+        {256, {256, 128, 1}, {{255, 255, 255, 0}, {128, 128, 128, 0}, {1, 1, 1, 0}}},
+        {255, {65535, 32768, 255}, {{255, 255, 255, 0}, {128, 128, 128, 0}, {1, 1, 1, 0}}},
+        {0, {65535, 257, 0}, {{255, 255, 255, 0}, {1, 1, 1, 0}, {0, 0, 0, 0}}},
+        {70000, {65535, 257, 0}, {{255, 255, 255, 0}, {1, 1, 1, 0}, {0, 0, 0, 0}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.largest);
+        std::string f = sgi_header(false, 0x0102, 2, 3, 1, 1, r.largest);
+        f += u32(512 + 8, false) + u32(12, false);
+        f += u16(1, false) + u16(r.samples[0], false) + u16(0x82, false) + u16(r.samples[1], false) +
+             u16(r.samples[2], false) + u16(0, false);
+        write_file("w.rgb", f);
+        auto p = read_picture(nullptr, "w.rgb");
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->pixels, r.expected);
+    }
 }
 
 TEST_F(sgi_test, a_file_cut_short_while_written_reads_up_to_the_last_header_rewrite) {

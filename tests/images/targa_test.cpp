@@ -253,3 +253,48 @@ TEST_F(targa_test, a_file_that_says_its_top_row_comes_first_reads_the_right_way_
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixels, p.pixels);
 }
+
+TEST_F(targa_test, a_file_whose_rows_run_right_to_left_reads_as_its_left_origin_twin) {
+    // Every type, depth and compression, bottom and top origin; the twin's packets reach across rows.
+    picture p = test_picture(37, 9, true);
+    for (const char* format : {"utga8", "utga16", "utga24", "utga32", "tga8", "tga16", "tga24", "tga32"}) {
+        ASSERT_TRUE(write_picture(format, "left.tga", p));
+        auto want = read_picture(nullptr, "left.tga");
+        ASSERT_TRUE(want);
+        for (bool top : {false, true}) {
+            SCOPED_TRACE(testing::Message() << format << (top ? " top right" : " bottom right"));
+            write_file("right.tga", tga_mirrored(read_file("left.tga"), top));
+            bool ended = true;
+            auto got = read_picture(nullptr, "right.tga", &ended);
+            ASSERT_TRUE(got);
+            EXPECT_FALSE(ended);
+            EXPECT_EQ(got->pixels, want->pixels);
+            // Calls that end inside rows and reach across them.
+            image_file* f = img_open_read(nullptr, "right.tga", nullptr, 0, nullptr);
+            ASSERT_NE(f, nullptr);
+            std::vector<pixel32> rows(p.pixels.size());
+            for (size_t i = 0; i < rows.size(); i += 10)
+                img_read_rows(f, rows.data() + i, int(std::min<size_t>(10, rows.size() - i)));
+            EXPECT_FALSE(f->mode & img_mode_end);
+            img_close(f);
+            for (int y = 0; y < p.height; ++y) {
+                int file_row = top ? y : p.height - 1 - y;
+                for (int x = 0; x < p.width; ++x)
+                    ASSERT_EQ(rows[size_t(file_row) * p.width + x], want->at(x, y)) << x << "," << y;
+            }
+        }
+    }
+    // Cut five pixels into the second row: those five are its rightmost, the rest of it is black, and
+    // the file counts as ended.
+    ASSERT_TRUE(write_picture("utga24", "left.tga", p));
+    auto want = read_picture(nullptr, "left.tga");
+    std::string right = tga_mirrored(read_file("left.tga"), false);
+    write_file("cut.tga", right.substr(0, pixel_data_start(right) + size_t(p.width + 5) * 3));
+    bool ended = false;
+    auto cut = read_picture(nullptr, "cut.tga", &ended);
+    ASSERT_TRUE(want && cut);
+    EXPECT_TRUE(ended);
+    int second = p.height - 2;
+    for (int x = 0; x < p.width; ++x)
+        EXPECT_EQ(cut->at(x, second), x < p.width - 5 ? pixel32{} : want->at(x, second)) << x;
+}

@@ -173,8 +173,9 @@ protected:
 TEST_F(db_reader_test, a_small_scene_loads_into_exactly_the_expected_model) {
     cam_target = {1, 2, 3};
     read_text("scene.db", scene_db);
-    // Object index 7 of three objects: one alert, and object 1.
-    EXPECT_EQ(alerts(), std::vector<int>{23});
+    // Object index 7 of three objects: one alert, and object 1. The map's "oak.tga" is nowhere: 14 on the
+    // status line and as an alert.
+    EXPECT_EQ(alerts(), (std::vector<int>{23, 14, 14}));
 
     ASSERT_EQ(material_count, 3);
     const material &floor = material_table[0], &glass = material_table[1], &third = material_table[2];
@@ -188,7 +189,7 @@ TEST_F(db_reader_test, a_small_scene_loads_into_exactly_the_expected_model) {
     EXPECT_STREQ(glass.shader_file, "");
     EXPECT_EQ(glass.smooth_threshold, 0.5); // -1 until its smooth face came
     EXPECT_STREQ(third.name, "Object2a");
-    EXPECT_STREQ(third.shader_file, "noshad");
+    EXPECT_STREQ(third.shader_file, ""); // "noshad" was read, and means no shader
     for (const material& m : {floor, glass, third}) EXPECT_EQ(m.file, 0);
 
     // Trees.
@@ -316,7 +317,7 @@ TEST_F(db_reader_test, a_second_database_is_appended_after_the_first) {
     // A database without lights keeps them.
     read_text("dark.db", small_db("1\np 0 3 0 1 2\n", "0"));
     EXPECT_EQ(light_count, 2);
-    EXPECT_EQ(alerts(), std::vector<int>{23});
+    EXPECT_EQ(alerts(), (std::vector<int>{23, 14, 14})); // the first file's: its missing "oak.tga"
 }
 
 TEST_F(db_reader_test, header_lines_and_properties) {
@@ -400,7 +401,19 @@ TEST_F(db_reader_test, malformed_databases_leave_the_scene_as_it_was) {
         {"a face but no objects", "0\n3\n0 0 0\n1 0 0\n0 1 0\n0\n1\np 0 3 0 1 2\n0\n", 22},
         {"more than 100 lights", small_db("1\np 0 3 0 1 2\n", "101\n"), 28},
         {"cut in the first of two lights", small_db("1\np 0 3 0 1 2\n", "2\n#a\n0 5"), 5},
-        {"cut in the faces", small_db("2\np 0 3 0 1 2\np 0 4 0 1", ""), 5},
+        // A polygon's count beyond what is left of the file: malformed before a number of it is read.
+        {"cut in the faces", small_db("2\np 0 3 0 1 2\np 0 4 0 1", ""), alert_file_malformed},
+        {"cut before a face's count", small_db("2\np 0 3 0 1 2\np 0", ""), 5},
+        {"a vertex count far beyond the file", small_db("1\np 0 2147483647 x\n"), alert_file_malformed},
+        {"a contour count far beyond the file", small_db("1\nh 0 2147483647 3 0 1 2\n"), alert_file_malformed},
+        {"a hole's count far beyond the file", small_db("1\nh 0 2 3 0 1 2 2147483647 1\n"), alert_file_malformed},
+        // A word where a vertex number stands would read as 0 and be read again and again.
+        {"a word in a polygon", small_db("1\np 0 4 0 1 x 3 0 0 0 0 0\n"), alert_file_malformed},
+        {"a word in a triangle", small_db("1\no 0 3 0 x 2\n"), alert_file_malformed},
+        {"a word in a hole", small_db("1\nh 0 2 3 0 1 2 3 1 2 -\n"), alert_file_malformed},
+        {"a minus and no digits", small_db("1\np 0 3 0 1 - 2\n"), alert_file_malformed},
+        {"an infinite value in a tree",
+         "1\ne 1 1 1 0 0 0 0 0 0 0 0 0 1e999 1\n4\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0\n0\n0\n", alert_file_malformed},
         {"a tree too deep", deep, alert_file_malformed},
         {"an empty file", "", 5},
     };
@@ -447,6 +460,92 @@ TEST_F(db_reader_test, a_file_may_end_on_its_light_count_and_the_file_count_stop
     EXPECT_EQ(scene_file_table[19].first_material, 20);
     EXPECT_STREQ(material_table[20].name, "Box");
     EXPECT_EQ(scene_face_count, 21);
+}
+
+// A count that claims two thousand million vertices in a file of a hundred bytes takes nothing from the
+// heap: with little to spare, the file is malformed at once and the scene stays as it was.
+TEST_F(db_reader_test, a_huge_vertex_count_is_refused_before_anything_grows) {
+    read_text("scene.db", scene_db);
+    const std::string before = scene_text();
+    alerts().clear();
+    const int64_t budget = mem_budget();
+    mem_set_budget(mem_live_bytes() + 64 * 1024);
+    read_text("huge.db", small_db("1\np 0 2147483647 x\n"));
+    read_text("huge2.db", small_db("1\np 0 2147483647 0 1 2 3 0 1 2 3 0 1 2 3\n"));
+    mem_set_budget(budget);
+    EXPECT_EQ(alerts(), (std::vector<int>{alert_file_malformed, alert_file_malformed}));
+    EXPECT_EQ(scene_text(), before);
+}
+
+// Small geometry keeps its faces: a scene in metres gives as many triangles, of the same area, as the same
+// scene in millimetres. The scene: a triangle given as a face of four corners with the last repeated, as
+// drawings give three-cornered faces; a disc of radius 0.05 as one polygon; a sphere of radius 1 of 128 x
+// 128 quadrilaterals, with triangles at the poles.
+TEST_F(db_reader_test, small_geometry_gives_the_triangles_it_gives_a_thousand_times_larger) {
+    auto scene = [](double scale) {
+        std::vector<vec3> v;
+        std::string faces;
+        int32_t count = 0;
+        auto face = [&](std::initializer_list<int32_t> corners) {
+            faces += "p 0 " + std::to_string(corners.size());
+            for (int32_t c : corners) faces += " " + std::to_string(c);
+            faces += "\n";
+            ++count;
+        };
+        v = {{0, 0, 0}, {0.03, 0, 0}, {0, 0.03, 0}};
+        face({0, 1, 2, 2});
+        const int32_t disc = static_cast<int32_t>(v.size());
+        for (int i = 0; i < 64; ++i) v.push_back({0.05 * std::cos(i * M_PI / 32), 1, 0.05 * std::sin(i * M_PI / 32)});
+        faces += "p 0 64";
+        for (int i = 0; i < 64; ++i) faces += " " + std::to_string(disc + i);
+        faces += "\n";
+        ++count;
+        constexpr int seg = 128, rings = 128;
+        const int32_t top = static_cast<int32_t>(v.size());
+        v.push_back({0, 11, 0});
+        for (int r = 1; r < rings; ++r)
+            for (int k = 0; k < seg; ++k) {
+                double t = M_PI * r / rings, u = 2 * M_PI * k / seg;
+                v.push_back({std::sin(t) * std::cos(u), 10 + std::cos(t), std::sin(t) * std::sin(u)});
+            }
+        const int32_t bottom = static_cast<int32_t>(v.size());
+        v.push_back({0, 9, 0});
+        auto at = [&](int r, int k) { return top + 1 + (r - 1) * seg + (k % seg); };
+        for (int k = 0; k < seg; ++k) {
+            face({top, at(1, k + 1), at(1, k)});
+            face({bottom, at(rings - 1, k), at(rings - 1, k + 1)});
+            for (int r = 1; r + 1 < rings; ++r) face({at(r, k), at(r, k + 1), at(r + 1, k + 1), at(r + 1, k)});
+        }
+        std::string text = "1\ne 1 1 1 0 0 0 0 0 0 0 0 0 6 1\n" + std::to_string(v.size()) + "\n";
+        char line[128];
+        for (const vec3& p : v) {
+            std::snprintf(line, sizeof line, "%.9g %.9g %.9g\n", p.x * scale, p.y * scale, p.z * scale);
+            text += line;
+        }
+        return text + "0\n" + std::to_string(count) + "\n" + faces + "0\n";
+    };
+    auto area = [](int32_t first, int32_t end) {
+        double sum = 0;
+        for (int32_t f = first; f < end; ++f) {
+            scene_face x = face(f);
+            vec3 p = vm_elem<scene_vertex>(scene_vertex_array, x.v[0])->pos;
+            vec3 q = vm_elem<scene_vertex>(scene_vertex_array, x.v[1])->pos;
+            vec3 r = vm_elem<scene_vertex>(scene_vertex_array, x.v[2])->pos;
+            vec3 a{q.x - p.x, q.y - p.y, q.z - p.z}, b{r.x - p.x, r.y - p.y, r.z - p.z};
+            vec3 c{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+            sum += std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z) / 2;
+        }
+        return sum;
+    };
+    read_text("metres.db", scene(1));
+    const int32_t small = scene_face_count;
+    read_text("millimetres.db", scene(1000));
+    EXPECT_TRUE(alerts().empty());
+    const int32_t large = scene_face_count - small;
+    EXPECT_EQ(small, 1 + 62 + 2 * 128 + 2 * 128 * 126);
+    EXPECT_EQ(large, small);
+    EXPECT_NEAR(area(small, small + large), 1e6 * area(0, small), 1e-6 * area(small, small + large));
+    EXPECT_NEAR(area(0, 1), 0.03 * 0.03 / 2, 1e-12);
 }
 
 TEST_F(db_reader_test, a_big_polygon_is_cut_without_recursion) {

@@ -1,5 +1,6 @@
 #include "scene/scene_model.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -38,7 +39,7 @@ protected:
         scene_vertex v;
         v.pos = p;
         v.faces.fill(-1);
-        v.next_block = -1;
+        v.next_block = v.last_block = -1;
         vm_append_copy(scene_vertex_array, &v);
         return vm_last(scene_vertex_array);
     }
@@ -142,6 +143,48 @@ TEST_F(scene_model_test, a_vertex_of_17_faces_keeps_8_inline_8_in_a_block_and_1_
     for (int k = 1; k < 8; ++k) EXPECT_EQ(b2.faces[k], -1);
     EXPECT_EQ(b2.next_block, -1);
     EXPECT_EQ(faces_of(rim[5]), (std::vector<int32_t>{4, 5}));
+}
+
+// Faces are appended at the chain's end without walking it: the vertex keeps its last block. The chain
+// keeps the order of the faces, and a slot freed in an earlier block stays free.
+TEST_F(scene_model_test, a_vertex_of_many_faces_appends_at_its_last_block_in_order) {
+    new_objects(1);
+    int32_t centre = add_vertex({0, 0, 0});
+    int32_t a = add_vertex({1, 0, 0}), b = add_vertex({0, 0, 1});
+    constexpr int n = 8 + 8 * 40 + 3; // inline, 40 full blocks, 3 in a last one
+    for (int i = 0; i < n; ++i) db_link_vertex_facet(i, centre);
+    int blocks = 0;
+    std::vector<int32_t> listed = faces_of(centre, &blocks);
+    EXPECT_EQ(blocks, 41);
+    ASSERT_EQ(listed.size(), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(listed[i], i);
+    scene_vertex v = *vm_elem<scene_vertex>(scene_vertex_array, centre);
+    int32_t last = v.next_block;
+    while (vm_elem<vertex_facet_block>(vertex_block_array, last)->next_block != -1)
+        last = vm_elem<vertex_facet_block>(vertex_block_array, last)->next_block;
+    EXPECT_EQ(v.last_block, last);
+
+    // A free slot in the first block is passed over; the last block fills, then a new one follows it.
+    vm_elem<vertex_facet_block>(vertex_block_array, v.next_block)->faces[2] = -1;
+    for (int i = 0; i < 6; ++i) db_link_vertex_facet(n + i, centre);
+    listed = faces_of(centre, &blocks);
+    EXPECT_EQ(blocks, 42);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 10), 0);
+    EXPECT_EQ(std::vector<int32_t>(listed.end() - 6, listed.end()),
+              (std::vector<int32_t>{n, n + 1, n + 2, n + 3, n + 4, n + 5}));
+    const vertex_facet_block end = *vm_elem<vertex_facet_block>(vertex_block_array, vm_last(vertex_block_array));
+    EXPECT_EQ(end.faces[0], n + 5);
+    EXPECT_EQ(vm_elem<scene_vertex>(scene_vertex_array, centre)->last_block, vm_last(vertex_block_array));
+
+    // Other vertices keep chains of their own among the same blocks.
+    for (int i = 0; i < 20; ++i) {
+        db_link_vertex_facet(1000 + i, a);
+        db_link_vertex_facet(2000 + i, b);
+    }
+    listed = faces_of(a);
+    ASSERT_EQ(listed.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(listed[i], 1000 + i);
+    EXPECT_EQ(faces_of(b).back(), 2019);
 }
 
 TEST_F(scene_model_test, degenerate_and_non_finite_triangles_add_nothing) {

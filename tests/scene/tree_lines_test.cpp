@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -390,4 +391,96 @@ TEST_F(tree_lines_test, a_tree_too_deep_or_a_table_longer_than_the_file_is_refus
     EXPECT_EQ(read("t 0 0 0 1 1 1 1 1 1 0.5 8 1 2 3 4 5 6\n", &ok), nullptr);
     EXPECT_FALSE(ok);
     EXPECT_EQ(g_alerts, std::vector<int>{5});
+}
+
+// A number too big for a double reads as infinite and could only be written back as a word the reader
+// skips: every later value of the line would shift. So it makes the tree malformed, as does a float table
+// value beyond the float range.
+TEST_F(tree_lines_test, a_value_that_is_not_finite_is_refused_whole) {
+    const std::string digits400 = "1" + std::string(399, '0');
+    const std::string map_start = "m a.tga 0 0 0 0 0 1 1 0 0 0 1 0 0 ";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a leaf's exponent", leaf_line("1 1 1 0 0 0 0 0 0 0 0 0 1e999 1")},
+        {"a leaf's dropped value", leaf_line("1 1 1 0 0 0 0 0 0 0 0 0 6 1 0 0 0 1 1e999 0")},
+        {"a split's vector of 400 digits",
+         "c 0 0 0 1 0 0 0 1 0 0 0 1 " + digits400 + " 1 1 0.5 0.5 0.5\ne 1 1 1\ne 2 2 2\n"},
+        {"a split table value beyond the float range",
+         "c 0 0 0 1 0 0 0 1 0 0 0 1 1 1 1 0.5 0.5 0.5 Boolean 1e39" + std::string(74 * 2, ' ') + "\ne 1 1 1\n"},
+        {"a turbulence amplitude", "t 0 0 0 1 1 1 1 1 1 -1e999\ne 1 1 1\n"},
+        {"a turbulence table value", "t 0 0 0 1 1 1 1 1 1 0.5 2 1 -" + digits400 + "\ne 1 1 1\n"},
+        {"a map's size", map_start + "1e400 1 0 N N C 0 0 0 N 0 0 0 N N Y N P N 1 1 1 0 0 0 0 0 0 0 0 0 6\ne 1 1 1\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        g_alerts.clear();
+        bool ok = true;
+        EXPECT_EQ(read(k.text, &ok), nullptr);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(g_alerts, std::vector<int>{alert_file_malformed});
+        EXPECT_EQ(pending_maps.count, 0);
+    }
+    // The largest double is still a value.
+    tree_node* n = read(leaf_line("1 1 1 0 0 0 0 0 0 0 0 0 1.7e308 1"));
+    ASSERT_NE(n, nullptr);
+    EXPECT_NEAR(static_cast<tree_leaf*>(n)->shade.spec_exponent, 1.7e308, 1e295);
+    tree_free(n);
+}
+
+// Nothing that is not finite is written: an infinity as the largest float, a NaN as 0, and the line reads
+// back with every value in its place. Float tables at the float limit save and reload equal.
+TEST_F(tree_lines_test, values_at_the_float_limit_save_and_reload_equal_and_infinities_are_never_written) {
+    const float big = std::numeric_limits<float>::max(), inf = std::numeric_limits<float>::infinity();
+    auto* t = static_cast<tree_turbulent*>(tree_new_node('t'));
+    t->amplitude = std::numeric_limits<double>::infinity();
+    t->offset = {std::nan(""), -std::numeric_limits<double>::infinity(), 1};
+    t->table_count = 5;
+    t->table = float_table(5, 0);
+    t->table[0] = big;
+    t->table[1] = -big;
+    t->table[2] = inf;
+    t->table[3] = std::nanf("");
+    t->table[4] = 0.5f;
+    auto* c = static_cast<tree_checker*>(tree_new_node('c'));
+    c->smoothed = 1;
+    for (int i = 0; i < 3; ++i) c->table[i] = {25, float_table(25, 1), 0};
+    c->table[1].values[7] = big;
+    c->table[2].values[24] = -inf;
+    c->child = leaf({1, 2, 3});
+    auto* e = static_cast<tree_leaf*>(tree_new_node('e'));
+    e->shade.glow_exponent = std::numeric_limits<double>::infinity();
+    c->child2 = e;
+    t->child = c;
+
+    const std::string text = written(t);
+    for (const char* word : {"inf", "nan", "INF", "NAN"}) EXPECT_EQ(text.find(word), std::string::npos) << text;
+    bool ok = false;
+    tree_node* back = read(text, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_NE(back, nullptr);
+    auto* bt = static_cast<tree_turbulent*>(back);
+    EXPECT_EQ(bt->amplitude, static_cast<double>(big));
+    EXPECT_EQ(bt->offset.x, 0);
+    EXPECT_EQ(bt->offset.y, -static_cast<double>(big));
+    EXPECT_EQ(bt->offset.z, 1);
+    ASSERT_EQ(bt->table_count, 5);
+    EXPECT_EQ(bt->table[0], big);
+    EXPECT_EQ(bt->table[1], -big);
+    EXPECT_EQ(bt->table[2], big);
+    EXPECT_EQ(bt->table[3], 0);
+    EXPECT_EQ(bt->table[4], 0.5f);
+    auto* bc = static_cast<tree_checker*>(bt->child);
+    ASSERT_EQ(bc->kind, 'c');
+    EXPECT_EQ(bc->table[1].values[7], big);
+    EXPECT_EQ(bc->table[2].values[24], -big);
+    EXPECT_EQ(bc->table[2].values[23], 1 + 0.25f * 23);
+    EXPECT_EQ(static_cast<tree_leaf*>(bc->child)->shade.diffuse.blue, 3);
+    EXPECT_EQ(static_cast<tree_leaf*>(bc->child2)->shade.glow_exponent, static_cast<double>(big));
+    // Written again, the same text: the limit read back as itself.
+    EXPECT_EQ(written(back), text);
+    EXPECT_TRUE(g_alerts.empty());
+    tree_free(back);
+    tree_free(t);
 }

@@ -1,5 +1,10 @@
-// The plain cutter: lists copied at every step, every step over the whole contour, the first sub-polygon of
-// a split cut before the second. Slow, and the measure of the real one's results.
+// The plain cutter: lists copied at every step, every step over the whole contour, a vertex dropped by
+// erasing it and stepping back, the first sub-polygon of a split cut before the second. Slow, and the
+// measure of the real one's results.
+//
+// Its straightness and corner tests are given as rules: the cutter's own, or the tolerances in drawing
+// units that came before them (an area of 0.001, lengths of 0.00001), which decide alike wherever
+// coordinates are above unit size and straight lines are straight.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +13,97 @@
 
 #include "scene/triangulate.h"
 
-inline std::vector<int32_t> ref_triangulate(heap_vector<tri_list> table, const std::vector<vec3>& positions) {
+struct ref_rules {
+    bool (*drop)(tri_point v, tri_point p, tri_point n);    // v is dropped between p and n
+    bool (*on_line)(tri_point v, tri_point p, tri_point n); // v, p and n lie on one line (measured at v)
+    bool (*in_corner)(tri_point p, tri_point f, tri_point prev, tri_point next);
+};
+
+inline const ref_rules ref_current_rules{tri_collinear, tri_collinear, tri_point_in_corner};
+
+inline double ref_cross(tri_point v, tri_point p, tri_point n) {
+    return (v.a - p.a) * (v.b - n.b) - (v.a - n.a) * (v.b - p.b);
+}
+
+inline const ref_rules ref_absolute_rules{
+    [](tri_point v, tri_point p, tri_point n) { return !(std::fabs(ref_cross(v, p, n)) > 0.001); },
+    [](tri_point v, tri_point p, tri_point n) { return std::fabs(ref_cross(v, p, n)) < 0.001; },
+    [](tri_point p, tri_point f, tri_point prev, tri_point next) {
+        if ((p.a == prev.a && p.b == prev.b) || (p.a == f.a && p.b == f.b) || (p.a == next.a && p.b == next.b))
+            return false;
+        double h, l;
+        if (std::fabs(prev.a - f.a) >= 0.00001) {
+            double det = (prev.a - f.a) * (next.b - f.b) - (next.a - f.a) * (prev.b - f.b);
+            if (std::fabs(det) < 0.00001) return false;
+            h = ((prev.a - f.a) * (p.b - f.b) - (prev.b - f.b) * (p.a - f.a)) / det;
+            if (!(h > 0 && h < 1)) return false;
+            l = ((p.a - f.a) - (next.a - f.a) * h) / (prev.a - f.a);
+        } else {
+            if (std::fabs(next.a - f.a) < 0.00001) return false;
+            h = (p.a - f.a) / (next.a - f.a);
+            if (std::fabs(prev.b - f.b) < 0.00001) return false;
+            if (!(h > 0 && h < 1)) return false;
+            l = ((p.b - f.b) - (next.b - f.b) * h) / (prev.b - f.b);
+        }
+        return l > 1e-9 && l < 1.000000001 - h;
+    }};
+
+inline void ref_drop_collinear(tri_list& c, const std::vector<tri_point>& proj, const ref_rules& rules) {
+    for (size_t j = 0; j < c.size();) {
+        const size_t n = c.size();
+        if (!rules.drop(proj[c[j]], proj[c[(j + n - 1) % n]], proj[c[(j + 1) % n]])) {
+            ++j;
+            continue;
+        }
+        c.erase(c.begin() + static_cast<std::ptrdiff_t>(j));
+        if (j > 0) --j;
+    }
+}
+
+// 1 when q and q2 both lie inside the edge prev-f, else 2 when both lie inside next-f, else 0.
+inline int ref_edge_on_corner_edge(tri_point q, tri_point q2, tri_point f, tri_point prev, tri_point next,
+                                   const ref_rules& rules) {
+    auto on = [&](tri_point x, tri_point s) {
+        if (!rules.on_line(s, f, x)) return false;
+        double t = std::fabs(f.a - s.a) > std::fabs(f.b - s.b) ? (x.a - s.a) / (f.a - s.a)
+                   : f.b - s.b != 0                           ? (x.b - s.b) / (f.b - s.b)
+                                                              : 100;
+        return t > 0 && t < 1;
+    };
+    if (on(q, prev) && on(q2, prev)) return 1;
+    if (on(q, next) && on(q2, next)) return 2;
+    return 0;
+}
+
+inline void ref_merge_touching_holes(heap_vector<tri_list>& table, const std::vector<tri_point>& proj,
+                                     const ref_rules& rules) {
+    for (size_t i = 1; i < table.size();) {
+        const tri_list outline = table[0], hole = table[i];
+        const size_t n = outline.size(), m = hole.size();
+        bool found = false;
+        size_t k = 0, e = 0;
+        for (k = 0; k < n && !found; ++k)
+            for (e = 0; e < m && !found; ++e) {
+                tri_point c = proj[outline[k]], d = proj[outline[(k + 1) % n]], p = proj[hole[e]];
+                found = p.a >= std::min(c.a, d.a) && p.a <= std::max(c.a, d.a) && p.b >= std::min(c.b, d.b) &&
+                        p.b <= std::max(c.b, d.b) && rules.on_line(p, c, d);
+            }
+        if (!found) {
+            ++i;
+            continue;
+        }
+        --k, --e; // the loops stepped past the match
+        tri_list merged(outline.begin(), outline.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        for (size_t j = 0; j <= m; ++j) merged.push_back(hole[(e + j) % m]);
+        merged.insert(merged.end(), outline.begin() + static_cast<std::ptrdiff_t>(k + 1), outline.end());
+        table[0] = merged;
+        table.erase(table.begin() + static_cast<std::ptrdiff_t>(i));
+        ref_drop_collinear(table[0], proj, rules);
+    }
+}
+
+inline std::vector<int32_t> ref_triangulate(heap_vector<tri_list> table, const std::vector<vec3>& positions,
+                                            const ref_rules& rules = ref_current_rules) {
     std::vector<int32_t> out;
     if (table.empty()) return out;
     for (const tri_list& c : table)
@@ -27,7 +122,7 @@ inline std::vector<int32_t> ref_triangulate(heap_vector<tri_list> table, const s
             vec3 h = tri_newell_normal(table[i], positions);
             if (h.x * N.x + h.y * N.y + h.z * N.z > 0) std::reverse(table[i].begin(), table[i].end());
         }
-        tri_merge_touching_holes(table, proj.data());
+        ref_merge_touching_holes(table, proj, rules);
     }
     auto P = [&](int32_t i) { return proj[static_cast<size_t>(i)]; };
 
@@ -49,7 +144,7 @@ inline std::vector<int32_t> ref_triangulate(heap_vector<tri_list> table, const s
             tri_list c = std::move(stack.back());
             stack.pop_back();
             for (;;) {
-                tri_drop_collinear(c, proj.data());
+                ref_drop_collinear(c, proj, rules);
                 const size_t n = c.size();
                 if (n < 3) break;
                 size_t fp = 0;
@@ -66,14 +161,14 @@ inline std::vector<int32_t> ref_triangulate(heap_vector<tri_list> table, const s
                     for (size_t off = 3; off < n; ++off) {
                         size_t q = (pp + off) % n;
                         tri_point Q = P(c[q]);
-                        u = tri_edge_on_corner_edge(Q, P(c[(q + 1) % n]), f, pv, nx);
+                        u = ref_edge_on_corner_edge(Q, P(c[(q + 1) % n]), f, pv, nx, rules);
                         if (u != 0) {
                             E = q;
                             e = Q;
                             break;
                         }
                         if ((Q.a < m || (Q.a == m && std::fabs(Q.b - f.b) < std::fabs(e.b - f.b))) &&
-                            tri_point_in_corner(Q, f, pv, nx)) {
+                            rules.in_corner(Q, f, pv, nx)) {
                             E = q;
                             e = Q;
                             m = Q.a;
@@ -85,7 +180,7 @@ inline std::vector<int32_t> ref_triangulate(heap_vector<tri_list> table, const s
                     for (size_t j = 0; j < hn; ++j) {
                         size_t p = (pp + j) % hn;
                         tri_point Q = P(hole[p]);
-                        u = tri_edge_on_corner_edge(Q, P(hole[(p + 1) % hn]), f, pv, nx);
+                        u = ref_edge_on_corner_edge(Q, P(hole[(p + 1) % hn]), f, pv, nx, rules);
                         if (u != 0) {
                             E = p;
                             e = Q;
@@ -93,7 +188,7 @@ inline std::vector<int32_t> ref_triangulate(heap_vector<tri_list> table, const s
                             break;
                         }
                         if ((Q.a < m || (Q.a == m && std::fabs(Q.b - f.b) < std::fabs(e.b - f.b))) &&
-                            tri_point_in_corner(Q, f, pv, nx)) {
+                            rules.in_corner(Q, f, pv, nx)) {
                             E = p;
                             e = Q;
                             m = Q.a;

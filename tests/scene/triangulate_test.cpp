@@ -157,10 +157,73 @@ TEST_F(triangulate_test, collinear_vertices_are_dropped_and_too_few_left_give_no
     std::vector<int32_t> t = cut(p);
     EXPECT_EQ(t.size(), 6u);
     EXPECT_EQ(std::count(t.begin(), t.end(), 1), 0);
-    // The cross product must be above 0.001: a vertex 0.00004 off the line is dropped too.
+    // The sine of the corner must be above 1e-5: a vertex 0.00004 off a line of 20 is dropped too.
     EXPECT_TRUE(cut(polygon{{{0, 0, 0}, {10, 0.00004, 0}, {20, 0, 0}}}).empty());
     EXPECT_TRUE(cut(polygon{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}).empty());
     EXPECT_TRUE(cut(polygon{{{0, 0, 0}, {1, 1, 0}}}).empty());
+}
+
+// What is straight is straight and what has an angle is kept, whatever the unit: from a thousandth to a
+// million times its size each polygon gives as many triangles, covering it once, small geometry included;
+// scaled by a power of two, exactly the same triangles (other factors round the coordinates differently, and
+// a tie for the leftmost vertex may then fall the other way).
+TEST_F(triangulate_test, straightness_and_corners_are_measured_against_the_edges_at_every_scale) {
+    ring circle = wavy_star(64, 0.05, 0, 1);
+    ring L{{0, 0, 0}, {1, 0, 0}, {1, 0.25, 0}, {0.25, 0.25, 0}, {0.25, 1, 0}, {0, 1, 0}};
+    const struct {
+        const char* what;
+        polygon p;
+        size_t triangles;
+    } cases[] = {
+        // A face of three corners given with four, the last one repeated.
+        {"a triangle of legs 0.03", {{{0, 0, 0}, {0.03, 0, 0}, {0, 0.03, 0}, {0, 0.03, 0}}}, 1},
+        {"a circle of radius 0.05", {circle}, 62},
+        {"a sliver of an angle of 0.001", {{{0, 0, 0}, {1, 0, 0}, {1, 0.001, 0}}}, 1},
+        {"a square with a vertex amid each edge",
+         {{{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}, {1, 0.5, 0}, {1, 1, 0}, {0.5, 1, 0}, {0, 1, 0}, {0, 0.5, 0}}}, 2},
+        {"an L, cut around its inner corner", {L}, 4},
+        {"a hole touching the outline's edge", {square(0, 0, 1), {{0.4, 0.2, 0}, {0.5, 0, 0}, {0.6, 0.2, 0}}}, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::vector<int32_t> unit = cut(k.p);
+        if (k.triangles) {
+            EXPECT_EQ(unit.size(), 3 * k.triangles);
+        }
+        expect_covers_once(k.p, unit);
+        for (double scale : {1e-3, 1e3, 1e6, 0x1p-10, 0x1p20}) {
+            SCOPED_TRACE(scale);
+            polygon big = k.p;
+            for (ring& r : big)
+                for (vec3& v : r) v = {v.x * scale, v.y * scale, v.z * scale};
+            const std::vector<int32_t> t = cut(big);
+            if (std::exp2(std::round(std::log2(scale))) == scale) {
+                EXPECT_EQ(t, unit);
+            } else {
+                EXPECT_EQ(t.size(), unit.size());
+                expect_covers_once(big, t);
+            }
+        }
+    }
+}
+
+// The collinear pass drops what dropping one vertex at a time and stepping back does, in the same order.
+TEST_F(triangulate_test, the_collinear_pass_drops_what_the_plain_one_does) {
+    uint64_t seed = 3;
+    for (int round = 0; round < 300; ++round) {
+        // Points on a coarse grid: runs on one line, repeated points and spikes, at the ends as well.
+        const int n = 1 + static_cast<int>(lcg(seed) % (round < 280 ? 12 : 400));
+        std::vector<tri_point> proj;
+        tri_list c;
+        for (int i = 0; i < n; ++i) {
+            proj.push_back({static_cast<double>(lcg(seed) % 3), static_cast<double>(lcg(seed) % 3)});
+            c.push_back(i);
+        }
+        tri_list plain = c;
+        ref_drop_collinear(plain, proj, ref_current_rules);
+        tri_drop_collinear(c, proj.data());
+        ASSERT_EQ(c, plain) << "round " << round;
+    }
 }
 
 TEST_F(triangulate_test, a_hole_inside_is_bridged_and_one_touching_the_outline_is_merged) {
@@ -253,7 +316,7 @@ TEST_F(triangulate_test, gives_the_triangles_of_the_plain_cutter) {
                 p.push_back(r);
             }
         } else if (kind == 0) {
-            // Random star, small coordinates: collinear drops and near-ties happen.
+            // Random star, small coordinates: near-ties happen.
             p.push_back(wavy_star(n, 10 + 90 * unit(seed), unit(seed), 1 + static_cast<int>(lcg(seed) % 9), 0, 0,
                                   lcg(seed) | 1));
         } else if (kind == 1) {
@@ -280,6 +343,16 @@ TEST_F(triangulate_test, gives_the_triangles_of_the_plain_cutter) {
         }
         input in = make_input(p);
         std::vector<int32_t> want = ref_triangulate(in.contours, in.pos);
+        // On grids, where straight is exactly straight, the tolerances in drawing units decided the same.
+        if (kind == 1 || kind == 4) {
+            EXPECT_EQ(ref_triangulate(in.contours, in.pos, ref_absolute_rules), want) << "round " << round;
+        }
+        // Scaled by powers of two every test decides exactly as before.
+        for (double scale : {0x1p-10, 0x1p20}) {
+            input scaled = in;
+            for (vec3& v : scaled.pos) v = {v.x * scale, v.y * scale, v.z * scale};
+            EXPECT_EQ(cut(std::move(scaled)), want) << "round " << round << ", scale " << scale;
+        }
         std::vector<int32_t> got = cut(std::move(in));
         ASSERT_EQ(got, want) << "round " << round << ", kind " << kind;
         ++compared;

@@ -248,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         malformed_case{"end_of_input_inside_a_window",
                        "color: a 1 1 1\nbegin: w\nwindow: 3\nsize: 10", {{5, quilva0(), -1}}, nullptr},
         malformed_case{"end_of_input_after_begin", "begin:", {{5, quilva0(), -1}}, nullptr},
+        malformed_case{"end_of_input_inside_an_item_line", "begin: w\nwindow: 3\nitem: 4 NULL 10",
+                       {{5, quilva0(), -1}}, nullptr},
         malformed_case{"null_image_reads_its_numbers_as_a_word_and_skips_the_next_line",
                        "begin: w\nimage: NULL 10 20\nwindow: 3\nwindow: 4\nend\ncolor: after 1 1 1\n",
                        {{42, "10 20", 2}}, "after"}),
@@ -267,6 +269,17 @@ TEST_F(itf_test, a_window_cut_short_by_the_end_of_the_file_is_dropped_and_the_ea
     EXPECT_EQ(itf.index[2], nullptr);
     ASSERT_NE(itf.defs, nullptr);
     EXPECT_EQ(itf.defs->next, nullptr);
+}
+
+TEST_F(itf_test, an_input_that_ends_inside_an_item_line_gives_the_item_back) {
+    // Read again and again, the cut file takes no more memory than once: every item it began returns
+    // to the pool with its definition.
+    write_file("quilva0.itf", "begin: w\nwindow: 3\nitem: 4 NULL 10");
+    itf_load(0);
+    const int64_t once = mem_live_bytes();
+    for (int i = 0; i < 250; ++i) itf_load(0);
+    EXPECT_EQ(mem_live_bytes(), once);
+    EXPECT_EQ(def(3), nullptr);
 }
 
 TEST_F(itf_test, the_counting_rule_keeps_the_last_slot_for_entries_beyond_the_capacity) {

@@ -25,6 +25,7 @@ protected:
     void SetUp() override {
         itf_test::SetUp();
         write_file("quilva0.mes", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mes"));
+        write_file("quilva0.mnu", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mnu"));
         msg_load(0);
         solid_picture("red.tga", 51, 10, red);
         solid_picture("blue.tga", 51, 10, blue);
@@ -499,6 +500,64 @@ TEST_F(itf_windows, saved_placements_apply_once_and_only_the_size_of_resizeable_
     itf_store_placement(8, 1, 1, 1, 1, 1);
     itf_reload();
     EXPECT_EQ(def(8)->x, 40);
+}
+
+TEST_F(itf_windows, windows_placed_right_of_the_screen_compose_clipped) {
+    // Window 5 lies across the right edge, window 6 wholly right of it, both placed by the interface
+    // file; window 8 is captioned and placed right of the screen by a "-itf" line of the preferences.
+    write_file("Quilvar.prf", "-itf 8 500 100 60 40 1\n");
+    itf_clear_placements();
+    itf_apply_pending = 1;
+    opt_push_file("Quilvar.prf");
+    opt_read_files(1);
+    load(std::string(styles) + two_windows +
+         "begin: across\nwindow: 5\ntype: 0\nposition: 300 60\nsize: 80 40\nbackground: back\nend\n"
+         "begin: beyond\nwindow: 6\ntype: 1\nposition: 400 150\nsize: 50 30\nbackground: back\nend\n");
+    ASSERT_EQ(def(8)->x, 500);
+    for (int n : {5, 6, 8}) ASSERT_EQ(open(n), 1) << n;
+    const plat_surface f = plat_compose();
+    // The part on the screen shows, its caption above it, and the frame ends at the screen's edge.
+    EXPECT_EQ(screen_pixel(f, 300, 60), back);
+    EXPECT_EQ(screen_pixel(f, screen_w - 1, 99), back);
+    EXPECT_EQ(screen_pixel(f, 299, 70), 0x000000u);
+    const uint32_t caption = screen_pixel(f, 305, 60 - caption_height / 2);
+    EXPECT_TRUE(caption == 0x000080u || caption == 0x808080u) << std::hex << caption;
+    EXPECT_EQ(screen_pixel(f, screen_w - 1, 160), main_class_background);
+}
+
+TEST_F(itf_windows, coordinates_and_sizes_from_the_file_saturate_to_sixteen_bits) {
+    load(std::string(styles) +
+         "begin: far\nwindow: 4\nposition: 2147483647 -99999999999\nsize: 99999999999 70000\n"
+         "image: red 2147483647 -2147483648\ncadre: rings 2147483647 -40000 2147483647 40000\n"
+         "message: 1 40000 -40000 2147483647 -2147483648 t\n"
+         "item: 1 NULL 2147483647 -2147483648 99999 -99999 -1 NULL NULL knob\nend\n"
+         "begin: corner\nwindow: 9\nposition: 2147483647 2147483647\nsize: 40 30\nbackground: back\n"
+         "cadre: rings 2147483647 2147483647 2147483647 2147483647\nend\n");
+    EXPECT_TRUE(alerts().empty());
+    const window_def* d = def(4);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ((std::vector<int>{d->x, d->y, d->width, d->height, d->file_x, d->file_y}),
+              (std::vector<int>{32767, -32768, 32767, 32767, 32767, -32768}));
+    EXPECT_EQ((std::vector<int>{d->pictures[0].x, d->pictures[0].y}), (std::vector<int>{32767, -32768}));
+    const itf_frame& fr = d->frames[0];
+    EXPECT_EQ((std::vector<int>{fr.x, fr.y, fr.width, fr.height}), (std::vector<int>{32767, -32768, 32767, 32767}));
+    const itf_text& t = d->texts[0];
+    EXPECT_EQ((std::vector<int>{t.x, t.y, t.width, t.height}), (std::vector<int>{32767, -32768, 32767, -32768}));
+    const item_def* i = d->items;
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ((std::vector<int>{i->x, i->y, i->width, i->height, i->file_width, i->file_height}),
+              (std::vector<int>{32767, -32768, 32767, -32768, 32767, -32768}));
+    // The window opens at the saturated place, draws its frames there and composes without overflowing.
+    ASSERT_EQ(open(9), 1);
+    const native_window* n = native_find(itf_window_of(9)->hwnd);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->x, 32767);
+    EXPECT_EQ(n->y, 32767);
+    const plat_rect outer = native_outer_rect(*n);
+    EXPECT_EQ(outer.x1, 32767 + 40 + border_width);
+    EXPECT_EQ(outer.y0, 32767 - caption_height - border_width);
+    const plat_surface f = plat_compose();
+    EXPECT_EQ(screen_pixel(f, screen_w - 1, screen_h - 1), main_class_background);
 }
 
 } // namespace

@@ -84,6 +84,8 @@ void raster_fill(const plat_surface& s, int x, int y, int w, int h, uint32_t col
     if (w <= 0 || h <= 0) return;
     const int64_t xa = std::max<int64_t>(x, 0), xb = std::min<int64_t>(static_cast<int64_t>(x) + w, s.width);
     const int64_t ya = std::max<int64_t>(y, 0), yb = std::min<int64_t>(static_cast<int64_t>(y) + h, s.height);
+    // A box that starts right of the surface has its clipped start beyond its clipped end.
+    if (xa >= xb) return;
     colour &= 0xFFFFFF;
     for (int64_t r = ya; r < yb; ++r) std::fill(s.row(static_cast<int>(r)) + xa, s.row(static_cast<int>(r)) + xb, colour);
 }

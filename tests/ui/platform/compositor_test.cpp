@@ -1,6 +1,8 @@
 // Composing the screen: the main window under the menu bar, program windows in two layers with their
 // captions, borders and close boxes, and the frame the backend shows.
 #include <cstdlib>
+#include <random>
+#include <vector>
 
 #include "platform_fixture.h"
 
@@ -77,6 +79,21 @@ TEST_F(compositor_test, frames_surround_the_client_area_by_kind) {
     EXPECT_EQ(screen_pixel(f, 45, 80 - caption_height / 2), 0x808080u);
 }
 
+TEST_F(compositor_test, frames_at_the_far_ends_of_the_coordinates_saturate_and_compose) {
+    window_rec* right = filled(INT32_MAX - 10, INT32_MAX - 5, 40, 20, 0, 0x112233);
+    window_rec* left = filled(INT32_MIN + 5, INT32_MIN + 2, 40, 20, 3, 0x445566);
+    const plat_rect r = native_outer_rect(*native_find(right->hwnd));
+    EXPECT_EQ(r.x0, INT32_MAX - 10 - border_width);
+    EXPECT_EQ(r.x1, INT32_MAX);
+    EXPECT_EQ(r.y1, INT32_MAX);
+    const native_window* l = native_find(left->hwnd);
+    const plat_rect q = native_outer_rect(*l);
+    EXPECT_EQ(q.x0, l->x - border_width);
+    EXPECT_EQ(q.x1, l->x + 40 + border_width);
+    const plat_surface f = plat_compose();
+    EXPECT_EQ(screen_pixel(f, screen_w - 1, screen_h - 1), main_class_background);
+}
+
 TEST_F(compositor_test, presenting_shows_the_composed_frame_and_the_main_title) {
     filled(40, 60, 20, 10, 0, 0xABCDEF);
     plat_present();
@@ -95,4 +112,45 @@ TEST_F(compositor_test, without_a_display_the_automatic_choice_is_headless) {
     EXPECT_STREQ(plat_current()->name(), "headless");
     EXPECT_EQ(draw_port.screen_width, 64);
     EXPECT_EQ(draw_port.screen_height, 48);
+}
+
+// Copying only what stays in sight gives the frame that composing every window whole gives: windows of
+// every frame and layer, overlapping, off the screen, empty, with pixels whose top byte is set.
+TEST_F(compositor_test, composing_what_stays_in_sight_gives_the_whole_composition) {
+    std::mt19937 rng(5);
+    auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<uint32_t>(hi - lo + 1)); };
+    const native_frame frames[] = {native_frame::none, native_frame::thin_border, native_frame::caption};
+    const native_layer layers[] = {native_layer::normal, native_layer::topmost, native_layer::dialog};
+    std::vector<uint32_t> whole(static_cast<size_t>(screen_w) * screen_h), seen(whole.size());
+    const plat_surface a{whole.data(), screen_w, screen_h, screen_w}, b{seen.data(), screen_w, screen_h, screen_w};
+    int differing = 0;
+    for (int layout = 0; layout < 60; ++layout) {
+        std::vector<int> made;
+        const int count = pick(1, 12);
+        for (int k = 0; k < count; ++k) {
+            native_create_args args;
+            args.frame = frames[rng() % 3];
+            args.layer = layers[rng() % 3];
+            args.x = pick(-60, screen_w);
+            args.y = pick(-60, screen_h);
+            args.width = rng() % 6 == 0 ? 0 : pick(1, 250);
+            args.height = rng() % 6 == 0 ? 0 : pick(1, 200);
+            args.title = "Panel";
+            args.system_menu = rng() % 2;
+            args.close_item = rng() % 2;
+            const int handle = native_create(args);
+            ASSERT_NE(handle, 0);
+            for (uint32_t& p : native_find(handle)->pixels) p = static_cast<uint32_t>(rng());
+            made.push_back(handle);
+        }
+        native_set_focus(made[rng() % made.size()]);
+        if (rng() % 2) native_raise(made[0]);
+        std::fill(whole.begin(), whole.end(), 0x12345678u);
+        std::fill(seen.begin(), seen.end(), 0x12345678u);
+        native_compose_whole(a);
+        native_compose(b);
+        differing += whole != seen;
+        for (int handle : made) native_destroy(handle);
+    }
+    EXPECT_EQ(differing, 0);
 }

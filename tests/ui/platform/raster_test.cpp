@@ -144,6 +144,38 @@ TEST(raster, far_coordinates_are_clipped_without_overflow) {
     for (int x = 0; x < 8; ++x) EXPECT_EQ(cv.at(x, 4), 0xFFFFFFu);
 }
 
+TEST(raster, spans_that_start_past_the_surface_touch_nothing_around_it) {
+    // The surface is a window into a larger buffer, so that a write beside it shows even without a
+    // sanitizer: every operation, starting right of, below, or far beyond the surface.
+    constexpr int w = 10, h = 6, guard = 8;
+    const std::vector<uint32_t> src = pattern(4, 3);
+    const std::vector<std::pair<int, int>> starts = {{w, 0}, {w + 3, 2}, {0, h}, {w, h}, {INT32_MAX, 1},
+                                                     {2, INT32_MAX}, {INT32_MAX - 2, INT32_MAX - 2}};
+    for (auto [x, y] : starts) {
+        SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+        canvas buffer(w + guard, h + guard, 0x123456);
+        const plat_surface s{buffer.px.data(), w, h, w + guard};
+        raster_fill(s, x, y, 5, 4, 0xFF0000);
+        raster_fill(s, x, y, INT32_MAX, INT32_MAX, 0xFF0000);
+        raster_frame(s, x, y, 5, 4, 0x00FF00, raster_op::copy);
+        raster_pixel(s, x, y, 0x00FF00, raster_op::copy);
+        auto further = [](int v, int d) { return v > INT32_MAX - d ? INT32_MAX : v + d; };
+        raster_line(s, x, y, further(x, 6), further(y, 3), 0x0000FF, raster_op::xor_pen);
+        raster_blit(s, x, y, 4, 3, src.data());
+        raster_blit_zoomed(s, x, y, 4, 3, src.data(), 2);
+        EXPECT_TRUE(buffer.lit(0x123456).empty());
+    }
+}
+
+TEST(raster, boxes_wholly_beside_the_surface_draw_nothing) {
+    canvas cv(8, 6);
+    for (auto [x, y] : {std::pair{8, 1}, std::pair{30, 0}, std::pair{-9, 1}, std::pair{2, 6}, std::pair{2, -9}}) {
+        raster_fill(cv.s(), x, y, 4, 4, 0x0000FF);
+        raster_frame(cv.s(), x, y, 4, 4, 0x0000FF, raster_op::copy);
+    }
+    EXPECT_TRUE(cv.lit().empty());
+}
+
 TEST(raster, blits_copy_rows_and_drop_the_fourth_byte) {
     canvas cv(6, 4);
     const std::vector<uint32_t> src = pattern(3, 2);
