@@ -51,8 +51,8 @@ void reset_position() {
     text_scanner& s = g_scanner;
     s.consumed = 0;
     s.pushed_at = nullptr;
-    s.line_end_at = s.previous_line_end_at = -2;
-    s.line_end = s.previous_line_end = 0;
+    s.counted_at = s.previous_counted_at = -2;
+    s.counted = s.previous_counted = 0;
     scan_line = 1;
     scan_at_end = 0;
 }
@@ -273,14 +273,21 @@ void scan_ungetc(int ch) {
     if (s.cursor != s.pushed_at) {
         --at;
         // Undoes what the character last read did to the line counter.
-        if (s.line_end_at == s.consumed + (at - s.buffer)) {
+        if (s.counted_at == s.consumed + (at - s.buffer)) {
             --scan_line;
-            s.line_end_at = s.previous_line_end_at;
-            s.line_end = s.previous_line_end;
+            s.counted_at = s.previous_counted_at;
+            s.counted = s.previous_counted;
         }
     }
     *at = static_cast<uint8_t>(ch);
     s.cursor = s.pushed_at = at;
+}
+
+int scan_last_line_end() {
+    const text_scanner& s = g_scanner;
+    // A character pushed back is unread again, so the last one read stands before the cursor either way.
+    if (!s.buffer || s.counted_at != s.consumed + (s.cursor - s.buffer) - 1) return 0;
+    return s.counted;
 }
 
 void scan_eat_line_pair(int ch) {

@@ -38,10 +38,10 @@ struct text_scanner {
     // Line counting by position, so that only line ends cost anything: the last line end that counted
     // (its byte offset in the file, -2 for none, and the character), whose partner directly after it does
     // not count again, and the one before it, which pushing the last back restores.
-    int64_t line_end_at = -2;
-    int32_t line_end = 0;
-    int64_t previous_line_end_at = -2;
-    int32_t previous_line_end = 0;
+    int64_t counted_at = -2;
+    int32_t counted = 0;
+    int64_t previous_counted_at = -2;
+    int32_t previous_counted = 0;
 };
 
 extern text_scanner g_scanner;
@@ -78,11 +78,11 @@ int scan_refill();
 // Counts the line end c read at byte offset at, unless it completes a pair with the one just before.
 inline void scan_note_line_end(int c, int64_t at) {
     text_scanner& s = g_scanner;
-    if (s.line_end_at == at - 1 && s.line_end == '\r' + '\n' - c) return;
-    s.previous_line_end_at = s.line_end_at;
-    s.previous_line_end = s.line_end;
-    s.line_end_at = at;
-    s.line_end = c;
+    if (s.counted_at == at - 1 && s.counted == '\r' + '\n' - c) return;
+    s.previous_counted_at = s.counted_at;
+    s.previous_counted = s.counted;
+    s.counted_at = at;
+    s.counted = c;
     ++scan_line;
 }
 
@@ -98,6 +98,9 @@ inline int scan_getc() {
 }
 
 void scan_ungetc(int ch);
+// The line end that the last character read was, when it counted as one (not the partner of the one
+// before); else 0. A reader that stops after a line end has then already moved to the next line.
+int scan_last_line_end();
 void scan_eat_line_pair(int ch);
 
 // Skipping.

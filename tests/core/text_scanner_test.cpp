@@ -67,9 +67,11 @@ std::string show_char(int c) {
 
 // Runs one reader per letter of the script over the open source and gives what each returned, joined
 // by '|': w word, u word up to ':', l line, i integer, r real ("p" when it had a point), b colour byte,
-// c character, k skipped line end, n line counter, e whether the input has ended.
+// c character, k skipped line end, n line counter, e whether the input has ended, x the line end the last
+// character read was (0 for none), p push the last character back.
 std::string run_script(const char* script) {
     std::string out;
+    int last = -1;
     char buf[64];
     char num[64];
     for (const char* p = script; *p; ++p) {
@@ -98,10 +100,15 @@ std::string run_script(const char* script) {
             break;
         }
         case 'b': out += std::to_string(scan_colour_byte()); break;
-        case 'c': out += show_char(scan_getc()); break;
+        case 'c': out += show_char(last = scan_getc()); break;
         case 'k': out += show_char(scan_skip_line()); break;
         case 'n': out += "L" + std::to_string(scan_line); break;
         case 'e': out += scan_at_end ? "END" : "more"; break;
+        case 'x': out += scan_last_line_end() ? show_char(scan_last_line_end()) : "0"; break;
+        case 'p':
+            scan_ungetc(last);
+            out += "back";
+            break;
         default: ADD_FAILURE() << "unknown script letter " << *p;
         }
     }
@@ -153,6 +160,19 @@ TEST_F(text_scanner_test, every_line_end_counts_once_and_pairs_are_one_line_end)
         {"\n\n", "ccn", "\\n|\\n|L3"},
         {"\n\r\n", "cccn", "\\n|\\r|\\n|L3"},
         {"x\r\n\r\ny", "cknw", "x|\\r|L2|y"},
+    };
+    run_cases(cases);
+}
+
+TEST_F(text_scanner_test, the_last_line_end_read_is_known_until_the_next_character) {
+    const script_case cases[] = {
+        {"ab\r\ncd", "wxwx", "ab|\\r|cd|0"},
+        {"ab cd", "wx", "ab|0"},
+        {"\r\n\r", "cxcxcx", "\\r|\\r|\\n|0|\\r|\\r"},
+        {"\n\nz", "ccxpxcx", "\\n|\\n|\\n|back|\\n|\\n|\\n"},
+        {"\rz", "ccpxcx", "\\r|z|back|\\r|z|0"},
+        {"7\n", "ixcx", "7|0|\\n|\\n"},
+        {"", "x", "0"},
     };
     run_cases(cases);
 }
