@@ -219,9 +219,8 @@ void dxf_fan_out_reading(benchmark::State& state) {
     state.counters["expansions"] = static_cast<double>(dxf_insert_expansions);
 }
 
-// The reading and its peer judged on the median of three runs.
-BENCHMARK(dxf_reading)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(plain_group_reader)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(dxf_reading)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_group_reader)->Unit(benchmark::kMillisecond);
 BENCHMARK(dxf_converting)->Unit(benchmark::kMillisecond);
 BENCHMARK(dxf_fan_out_reading)->Unit(benchmark::kMillisecond);
 BENCHMARK(dxf_fan_out)->Unit(benchmark::kMillisecond);
