@@ -3,6 +3,7 @@
 #include "materials/selection.h"
 #include "render/reshade.h"
 #include "scene/scene_model.h"
+#include "ui/platform/cursor.h"
 
 int ui_refresh_suspended = 0;
 int ui_scene_modified = 0;
@@ -46,4 +47,22 @@ void ui_reset_mode() {
     } else {
         ui_set_mode(31);
     }
+}
+
+namespace {
+
+int cursor_depth = 0;
+int cursor_saved = 0;
+
+} // namespace
+
+int cursor_push() {
+    if (cursor_depth == 0) cursor_saved = win_cursor_index;
+    return ++cursor_depth;
+}
+
+void cursor_pop() {
+    if (--cursor_depth > 0) return;
+    cursor_depth = 0;
+    cursor_set(cursor_saved);
 }

@@ -16,3 +16,9 @@ int ui_set_mode(int mode);
 int ui_current_mode();
 // After a scene load: no current material; with materials mode 30 and the first one current, else mode 31.
 void ui_reset_mode();
+
+// Cursor nesting levels, paired by every caller: the outermost level remembers the cursor shape and puts
+// it back when it is left. Only the nesting so far: the busy and arrow variants come with the rest of the
+// glue.
+int cursor_push();
+void cursor_pop();

@@ -1,5 +1,6 @@
 #include "ui/widget_draw.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -23,10 +24,12 @@ struct painter_state {
 };
 painter_state g_painter;
 
+// The heap's own resize, without paging: a picture is not worth sending the scene's pages to disk or ending
+// the program, and a refused one is simply not drawn.
 uint32_t* grow(scratch& s, int64_t n) {
     if (n <= s.capacity) return s.pixels;
     if (n > INT64_MAX / int64_t(sizeof(uint32_t))) return nullptr;
-    void* p = mem_realloc(s.pixels, size_t(n) * sizeof(uint32_t));
+    void* p = heap_try_realloc(s.pixels, size_t(n) * sizeof(uint32_t));
     // Refused: the old buffer stays, too small for this use.
     if (!p) return nullptr;
     s.pixels = static_cast<uint32_t*>(p);
@@ -39,6 +42,142 @@ int32_t saturate(int64_t v) {
     if (v < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
+
+constexpr uint32_t rgb_mask = 0xFFFFFF;
+
+bool has_pixels(const picture_ref* p) { return p && p->pixels && p->width > 0 && p->height > 0; }
+
+int channel(uint32_t v, int shift) { return int((v >> shift) & 0xFF); }
+
+uint32_t fade(uint32_t v, uint32_t f) {
+    uint32_t out = 0;
+    for (int shift : {16, 8, 0}) {
+        const int c = channel(v, shift), fc = channel(f, shift);
+        out |= uint32_t(fc + (c - fc) / 5) << shift;
+    }
+    return out;
+}
+
+// ---- Pictures
+
+void draw_slot(const widget* w, int index) {
+    const picture_ref* p = w->pictures[size_t(index)];
+    if (!has_pixels(p)) return;
+    const uint32_t* pixels = wid_prepare_picture(p, (w->flags & WIDF_ENABLED) ? 1 : 0);
+    if (!pixels) return;
+    gfx_move_to(w->x, w->y);
+    gfx_blit(p->width, p->height, pixels);
+}
+
+// Ring k (1 inner to 3 outer) lies k pixels outside the rectangle.
+void draw_frame(const widget* w) {
+    const auto& c = w->frame_colours;
+    const int32_t light[3] = {c[2], c[1], c[0]};
+    const int32_t dark[3] = {c[3], c[4], c[5]};
+    for (int k = 1; k <= 3; ++k)
+        wid_draw_bevel(saturate(int64_t(w->x) - k), saturate(int64_t(w->y) + w->h + k - 1),
+                       saturate(int64_t(w->w) + 2 * k - 1), saturate(int64_t(w->h) + 2 * k - 1), light[k - 1],
+                       dark[k - 1]);
+}
+
+// ---- Sliders
+
+// The composition buffer: pictures are laid from its top left and clipped to it.
+struct canvas {
+    uint32_t* pixels;
+    int64_t w, h;
+
+    // `rows` rows of a picture of pw x ph from its row src_row onto the canvas from dst_row, the first `cols`
+    // columns, all of it clipped to both.
+    void lay(const uint32_t* src, int64_t pw, int64_t ph, int64_t src_row, int64_t dst_row, int64_t rows,
+             int64_t cols) {
+        rows = std::min({rows, ph - src_row, h - dst_row});
+        cols = std::min({cols, pw, w});
+        if (src_row < 0 || dst_row < 0 || cols <= 0) return;
+        for (int64_t r = 0; r < rows; ++r)
+            for (int64_t i = 0; i < cols; ++i) pixels[(dst_row + r) * w + i] = src[(src_row + r) * pw + i] & rgb_mask;
+    }
+
+    // The thumb with its top left at (left, top), clipped on both axes; pixels of the transparent colour in
+    // the picture itself are skipped, whatever the colour effects made of them.
+    void put_thumb(const picture_ref& t, const uint32_t* prepared, int64_t left, int64_t top, int64_t cols) {
+        cols = std::min<int64_t>(cols, t.width);
+        for (int64_t j = 0; j < t.height; ++j) {
+            const int64_t r = top + j;
+            if (r < 0 || r >= h) continue;
+            for (int64_t i = 0; i < cols; ++i) {
+                const int64_t c = left + i;
+                if (c < 0 || c >= w) continue;
+                const int64_t at = j * t.width + i;
+                if (t.transparent != -1 && (t.pixels[at] & rgb_mask) == uint32_t(t.transparent)) continue;
+                pixels[r * w + c] = prepared[at] & rgb_mask;
+            }
+        }
+    }
+};
+
+int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Slot 1 the filled part, 2 the empty track, 3 the thumb; the filled part grows from the bottom (vertical)
+// or the left (horizontal) up to the range's pixel, and the thumb stands centred on it.
+void compose_slider(widget* w) {
+    const picture_ref* filled = w->pictures[0];
+    const picture_ref* track = w->pictures[1];
+    const picture_ref* thumb = w->pictures[2];
+    const bool has_filled = has_pixels(filled), has_track = has_pixels(track);
+    if (!has_filled && !has_track) return;
+    const bool vertical = w->kind == WID_VSLIDER;
+    const value_range* range = vertical ? w->y_range : w->x_range;
+    const int enabled = (w->flags & WIDF_ENABLED) ? 1 : 0;
+
+    int64_t bw = std::max<int64_t>(has_filled ? filled->width : 0, has_track ? track->width : 0);
+    const int64_t bh = std::max<int64_t>(has_filled ? filled->height : 0, has_track ? track->height : 0);
+    const int64_t p = clamp64(range ? range->pixel : 0, 0, vertical ? bh : bw);
+    // Without a track only the filled part is drawn.
+    if (!vertical && !has_track) bw = p;
+    if (bw <= 0 || bh <= 0) return;
+    canvas c{wid_scratch_buffer2(bw * bh), bw, bh};
+    if (!c.pixels) return;
+    // What no picture covers takes the widget's fill, else the erase colour.
+    if (!has_track || (has_filled && (filled->width != track->width || filled->height != track->height))) {
+        const int32_t back = w->fill_colour != -1 ? w->fill_colour : wid_erase_colour;
+        std::fill(c.pixels, c.pixels + bw * bh, uint32_t(back) & rgb_mask);
+    }
+
+    if (has_track) {
+        const uint32_t* src = wid_prepare_picture(track, enabled);
+        if (!src) return;
+        c.lay(src, track->width, track->height, 0, 0, bh, bw);
+    }
+    if (has_filled) {
+        const uint32_t* src = wid_prepare_picture(filled, enabled);
+        if (!src) return;
+        if (vertical) {
+            // Its bottom rows onto the bottom rows of the buffer.
+            const int64_t rows = std::min<int64_t>(p, filled->height);
+            c.lay(src, filled->width, filled->height, filled->height - rows, bh - rows, rows, bw);
+        } else {
+            c.lay(src, filled->width, filled->height, 0, 0, bh, p);
+        }
+    }
+    if (has_pixels(thumb) && (w->flags & WIDF_THUMB)) {
+        const uint32_t* src = wid_prepare_picture(thumb, enabled);
+        if (!src) return;
+        const int64_t tw = thumb->width, th = thumb->height;
+        if (vertical) {
+            const int64_t n = std::min(bw, tw);
+            const int64_t top = std::max<int64_t>(std::min(bh - p - (th + 1) / 2, bh - th), 0);
+            c.put_thumb(*thumb, src, (bw - n) / 2, top, n);
+        } else {
+            const int64_t left = std::max<int64_t>(std::min(p - tw / 2, bw - tw), 0);
+            c.put_thumb(*thumb, src, left, std::max<int64_t>((bh - th) / 2, 0), tw);
+        }
+    }
+    gfx_move_to(w->x, w->y);
+    gfx_blit(int(bw), int(bh), c.pixels);
+}
+
+// ---- Text
 
 void draw_line_box(const widget* w, const text_line* line, int64_t x, int64_t y, int32_t back, int32_t text) {
     gfx_set_colour(text);
@@ -93,7 +232,8 @@ void draw_focus(widget* w, text_line* line, int64_t top) {
                           (w->flags & WIDF_TRANSPARENT_TEXT) ? 0 : 1);
         }
     }
-    // A caret left beyond a text that was shortened stands at its end.
+    // A caret left beyond a text that was shortened stands at its end. Only the caret moves: a repaint
+    // never changes the selection, whatever keys happen to be down.
     if (wid_focus.caret > len) wid_focus.caret = line->saved_caret = len;
     if (wid_focus.caret < 0) wid_focus.caret = line->saved_caret = 0;
     if (highlighted && wid_text_editing) {
@@ -125,10 +265,60 @@ uint32_t* wid_scratch_buffer(int64_t n) { return grow(g_painter.first, n); }
 
 uint32_t* wid_scratch_buffer2(int64_t n) { return grow(g_painter.second, n); }
 
+const uint32_t* wid_prepare_picture(const picture_ref* slot, int enabled) {
+    if (!has_pixels(slot)) return nullptr;
+    const bool fading = slot->fade != -1 && !enabled;
+    if (slot->replace_from == -1 && slot->tint == -1 && !fading) return slot->pixels;
+    const int64_t n = int64_t(slot->width) * slot->height;
+    uint32_t* out = wid_scratch_buffer(n);
+    if (!out) return nullptr;
+    // Effects work on 0x00RRGGBB; a picture read with an alpha channel keeps it in the top byte.
+    for (int64_t i = 0; i < n; ++i) out[i] = slot->pixels[i] & rgb_mask;
+    if (slot->replace_from != -1 && slot->replace_to != -1)
+        std::replace(out, out + n, uint32_t(slot->replace_from), uint32_t(slot->replace_to) & rgb_mask);
+    if (fading) {
+        const uint32_t f = uint32_t(slot->fade) & rgb_mask;
+        for (int64_t i = 0; i < n; ++i)
+            if (out[i] != uint32_t(slot->protected_colour)) out[i] = fade(out[i], f);
+    }
+    wid_tint_pixels(out, slot->width, slot->height, slot->tint, slot->protected_colour);
+    return out;
+}
+
+void wid_tint_pixels(uint32_t* pixels, int32_t width, int32_t height, int32_t tint, int32_t protected_colour) {
+    if (tint == -1 || !pixels || width <= 0 || height <= 0) return;
+    const int64_t n = int64_t(width) * height;
+    for (int64_t i = 0; i < n; ++i) {
+        const uint32_t v = pixels[i];
+        if (v == uint32_t(protected_colour)) continue;
+        uint32_t out = 0;
+        for (int shift : {16, 8, 0})
+            out |= uint32_t(std::min(255, channel(uint32_t(tint), shift) * channel(v, shift) / 128)) << shift;
+        pixels[i] = out;
+    }
+}
+
+void wid_draw_bevel(int x, int y, int w, int h, int light, int dark) {
+    if (light != -1) {
+        gfx_set_colour(light);
+        gfx_move_to(x, y);
+        gfx_line(0, saturate(-int64_t(h)));
+        gfx_line(w, 0);
+    }
+    if (dark != -1) {
+        gfx_set_colour(dark);
+        gfx_move_to(saturate(int64_t(x) + 1), y);
+        gfx_line(saturate(int64_t(w) - 1), 0);
+        gfx_line(0, saturate(-int64_t(h)));
+    }
+}
+
 void wid_paint(widget* w) {
     if (!wid_live(w) || !(w->flags & WIDF_VISIBLE)) return;
     window_rec* window = wid_window(w);
     if (!window) return;
+    // A cross-hair is XOR: it comes off before anything, the owner's drawing included, covers it.
+    if (w->cls & WIDC_PAD) wid_draw_pad_marker(w, 0);
     win_set_port(window);
     const uint32_t generation = w->generation;
     if (w->callbacks.before_draw) {
@@ -137,6 +327,8 @@ void wid_paint(widget* w) {
         if (!wid_alive(w, generation) || !(window = wid_window(w))) return;
         win_set_port(window);
     }
+    gfx_set_pen_mode(0);
+    if (w->framed) draw_frame(w);
     if (w->fill_colour != -1) {
         gfx_set_colour(w->fill_colour);
         gfx_move_to(w->x, w->y);
@@ -144,23 +336,25 @@ void wid_paint(widget* w) {
     }
     switch (w->kind) {
     case WID_TEXT:
+        draw_slot(w, 1);
         for (text_line* l = w->top_line; l; l = l->next) wid_draw_text_node(w, l);
         break;
     case WID_PAD:
-        wid_draw_pad_marker(w, 0);
+        draw_slot(w, 1);
         for (text_line* l = w->first_line; l; l = l->next) wid_draw_text_line(w, l);
         wid_draw_pad_marker(w, 1);
         break;
     case WID_DISC:
-        wid_draw_pad_marker(w, 0);
+        draw_slot(w, 1);
         wid_draw_pad_marker(w, 1);
         break;
     case WID_VSLIDER:
-    case WID_HSLIDER:
-        break;
+    case WID_HSLIDER: compose_slider(w); break;
     default:
-        if (wid_is_button_kind(w->kind) || w->kind == WID_LABEL)
+        if (wid_is_button_kind(w->kind) || w->kind == WID_LABEL) {
+            draw_slot(w, (w->flags & WIDF_PRESSED) ? 0 : 1);
             for (text_line* l = w->first_line; l; l = l->next) wid_draw_text_line(w, l);
+        }
         break;
     }
     if (w->callbacks.after_draw) w->callbacks.after_draw(w);
@@ -168,7 +362,15 @@ void wid_paint(widget* w) {
 
 void wid_redraw_value(widget* w) {
     if (!wid_live(w) || !(w->flags & WIDF_VISIBLE)) return;
-    if (w->cls & WIDC_PAD) wid_draw_pad_marker(w, (w->flags & WIDF_THUMB) ? 1 : 0);
+    if (w->cls & WIDC_PAD) {
+        wid_draw_pad_marker(w, (w->flags & WIDF_THUMB) ? 1 : 0);
+        return;
+    }
+    if (!(w->cls & WIDC_SLIDER)) return;
+    window_rec* window = wid_window(w);
+    if (!window) return;
+    win_set_port(window);
+    compose_slider(w);
 }
 
 void wid_draw_text_line(widget* w, text_line* line) {

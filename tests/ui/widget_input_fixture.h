@@ -12,6 +12,7 @@
 #include "ui/platform/pump.h"
 #include "ui/platform/test_input.h"
 #include "ui/widget_text.h"
+#include "user_steps.h"
 #include "widget_fixture.h"
 
 class widget_input_test : public widget_test {
@@ -24,29 +25,11 @@ protected:
     }
 
     // Pointer positions are the test window's client coordinates.
-    void move(int x, int y) {
-        test_move_to(win, x, y);
-        ASSERT_TRUE(test_pump_all());
-    }
-    void press() {
-        test_press();
-        ASSERT_TRUE(test_pump_all());
-    }
-    void release() {
-        test_release();
-        ASSERT_TRUE(test_pump_all());
-    }
-    static void polls(int n) {
-        for (int i = 0; i < n; ++i) wid_poll_events();
-    }
-    // A press that lives two polls: the one that finds the widget and the one that sees the button up.
-    void click(int x, int y) {
-        move(x, y);
-        press();
-        polls(1);
-        release();
-        polls(1);
-    }
+    void move(int x, int y) { user_move(win, x, y); }
+    static void press() { user_press(); }
+    static void release() { user_release(); }
+    static void polls(int n) { user_polls(n); }
+    void click(int x, int y) { user_click(win, x, y); }
     void hold_shift(bool down) {
         if (down)
             test_key_down(key_shift);
@@ -56,11 +39,12 @@ protected:
         test_pump();  // a step reads the keyboard as the key messages left it
     }
 
-    // An editable one-line field in a list, with the built-in font (7 pixels a character), left aligned.
+    // An editable one-line field in a list, with the built-in font (6 pixels a character), left aligned
+    // unless told.
     widget* make_field(const char* text, int x = 10, int y = 10, int w = 120, int max_length = 32,
-                       bool numeric = false) {
+                       bool numeric = false, int alignment = 2) {
         widget* list = make(WID_TEXT, x, y, w, 20);
-        wid_add_line(list, text, 0, 0, w, 16, font, max_length, 2, 1, numeric ? 1 : 0, 1, 0x000000, 0xFFFFFF,
+        wid_add_line(list, text, 0, 0, w, 16, font, max_length, alignment, 1, numeric ? 1 : 0, 1, 0x000000, 0xFFFFFF,
                      0xFFFFFF, 0x000080, 0x808080, 0xC0C0C0);
         wid_events.clear();
         return list;

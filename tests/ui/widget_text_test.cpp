@@ -399,6 +399,43 @@ TEST_F(widget_input_test, the_focused_line_shows_its_selection_and_its_caret_whi
     EXPECT_EQ(at(22, 11), 0x0000FFu);
 }
 
+// "abcd" is 24 pixels wide in a box of 120 from x 10: left aligned at 10, centred at 58, right aligned at 106.
+TEST_F(widget_input_test, selection_and_caret_stand_at_their_characters_for_every_alignment) {
+    constexpr uint32_t line_back = 0x000080, selection_back = 0xFF0000, caret = 0x0000FF;
+    const struct {
+        int alignment, left;
+    } cases[] = {{2, 10}, {1, 58}, {3, 106}};
+    wid_text_style(1, 0x00FF00, selection_back, caret, 500);
+    wid_text_editing_on();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "alignment " << c.alignment);
+        widget* list = make_field("abcd", 10, 10, 120, 32, false, c.alignment);
+        wid_list_select(list, 0);
+        wid_text_set_caret(3, 0);
+        EXPECT_EQ(at(c.left + 18, 11), caret);
+        EXPECT_EQ(at(c.left + 18, 24), caret);
+        EXPECT_EQ(at(c.left + 18, 25), line_back);
+        wid_text_blink_caret(2);
+        EXPECT_EQ(wid_caret_state.shown, 0);
+        EXPECT_EQ(at(c.left + 18, 11), line_back) << "erased in the line's selected background";
+        wid_text_blink_caret(1);
+        EXPECT_EQ(at(c.left + 18, 11), caret);
+        // Characters 1 and 2 on the selection's background.
+        wid_text_set_selection(1, 3, 1);
+        EXPECT_EQ(at(c.left + 5, 25), line_back);
+        EXPECT_EQ(at(c.left + 6, 25), selection_back);
+        EXPECT_EQ(at(c.left + 17, 25), selection_back);
+        EXPECT_EQ(at(c.left + 18, 25), line_back);
+        // A caret one past the end steps back onto the end.
+        wid_text_set_selection(0, 0, 1);
+        wid_focus.caret = 5;
+        wid_redraw_focused_text();
+        EXPECT_EQ(wid_focus.caret, 4);
+        EXPECT_EQ(at(c.left + 24, 11), caret);
+        wid_destroy(&list);
+    }
+}
+
 TEST_F(widget_input_test, character_edges_follow_the_text_as_drawn) {
     // "abcdef" is 36 pixels wide; a box of 20 draws its first three characters.
     const struct {
