@@ -1,9 +1,15 @@
 #include "scene/tree_lines.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 
 #include "core/convert.h"
 #include "core/math.h"
@@ -489,6 +495,157 @@ void db_write_int_triple(fio_stream& out, const rgb_triple& c) {
     put_int(out, c.green, "  ");
     put_int(out, c.blue, "  ");
     put(out, "    ");
+}
+
+namespace {
+
+struct conversion {
+    bool left = false, plus = false, space = false, zero = false, alt = false;
+    int width = -1, precision = -1;
+    char length[3] = {};
+    char kind = 0;
+};
+
+// Parses one conversion after its '%'; gives the character after it.
+const char* parse_conversion(const char* f, conversion& c, va_list& ap) {
+    for (;; ++f) {
+        if (*f == '-') c.left = true;
+        else if (*f == '+') c.plus = true;
+        else if (*f == ' ') c.space = true;
+        else if (*f == '0') c.zero = true;
+        else if (*f == '#') c.alt = true;
+        else break;
+    }
+    if (*f == '*') {
+        c.width = va_arg(ap, int);
+        if (c.width < 0) c.left = true, c.width = -c.width;
+        ++f;
+    } else {
+        for (; *f >= '0' && *f <= '9'; ++f) c.width = std::max(c.width, 0) * 10 + (*f - '0');
+    }
+    if (*f == '.') {
+        ++f;
+        c.precision = 0;
+        if (*f == '*') {
+            c.precision = va_arg(ap, int);
+            ++f;
+        } else {
+            for (; *f >= '0' && *f <= '9'; ++f) c.precision = c.precision * 10 + (*f - '0');
+        }
+    }
+    int n = 0;
+    while (n < 2 && std::strchr("hlzjtL", *f) && *f) c.length[n++] = *f++;
+    c.kind = *f;
+    return *f ? f + 1 : f;
+}
+
+void put_padded(fio_stream& out, const char* text, size_t len, const conversion& c, bool zero_after_sign) {
+    const size_t width = c.width > 0 ? static_cast<size_t>(c.width) : 0;
+    const size_t pad = width > len ? width - len : 0;
+    if (c.left) {
+        out.write(text, len);
+        for (size_t i = 0; i < pad; ++i) out.write(" ", 1);
+        return;
+    }
+    if (zero_after_sign && c.zero) {
+        const size_t sign = len > 0 && (text[0] == '-' || text[0] == '+' || text[0] == ' ') ? 1 : 0;
+        out.write(text, sign);
+        for (size_t i = 0; i < pad; ++i) out.write("0", 1);
+        out.write(text + sign, len - sign);
+        return;
+    }
+    for (size_t i = 0; i < pad; ++i) out.write(" ", 1);
+    out.write(text, len);
+}
+
+void put_real(fio_stream& out, double v, const conversion& c) {
+    char digits[512];
+    char* p = digits;
+    if (!std::signbit(v) && (c.plus || c.space)) *p++ = c.plus ? '+' : ' ';
+    const int precision = c.precision < 0 ? 6 : std::min(c.precision, 300);
+    const char k = static_cast<char>(c.kind | 0x20);
+    const std::chars_format form = k == 'f' ? std::chars_format::fixed
+                                   : k == 'e' ? std::chars_format::scientific
+                                              : std::chars_format::general;
+    const auto res = std::to_chars(p, digits + sizeof digits, v, form, precision);
+    const size_t len = res.ec == std::errc() ? static_cast<size_t>(res.ptr - digits) : 0;
+    if (c.kind == 'F' || c.kind == 'E' || c.kind == 'G')
+        for (size_t i = 0; i < len; ++i)
+            if (digits[i] >= 'a' && digits[i] <= 'z') digits[i] = static_cast<char>(digits[i] - 32);
+    put_padded(out, digits, len, c, std::isfinite(v));
+}
+
+// The conversions whose output no locale changes, through the C library.
+template <class T>
+void put_library(fio_stream& out, const conversion& c, T value) {
+    char spec[32];
+    int n = std::snprintf(spec, sizeof spec, "%%%s%s%s%s%s", c.left ? "-" : "", c.plus ? "+" : "",
+                          c.space ? " " : "", c.zero ? "0" : "", c.alt ? "#" : "");
+    if (c.width >= 0) n += std::snprintf(spec + n, sizeof spec - static_cast<size_t>(n), "%d", c.width);
+    if (c.precision >= 0) n += std::snprintf(spec + n, sizeof spec - static_cast<size_t>(n), ".%d", c.precision);
+    std::snprintf(spec + n, sizeof spec - static_cast<size_t>(n), "%s%c", c.length, c.kind);
+    char text[128];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int len = std::snprintf(text, sizeof text, spec, value);
+#pragma GCC diagnostic pop
+    if (len > 0) out.write(text, std::min(static_cast<size_t>(len), sizeof text - 1));
+}
+
+template <class S, class U>
+void put_integer(fio_stream& out, const conversion& c, va_list& ap) {
+    const bool is_signed = c.kind == 'd' || c.kind == 'i';
+    if (is_signed)
+        put_library(out, c, static_cast<S>(va_arg(ap, S)));
+    else
+        put_library(out, c, static_cast<U>(va_arg(ap, U)));
+}
+
+} // namespace
+
+bool db_printf(fio_stream& out, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const char* f = format;
+    while (*f) {
+        const char* plain = std::strchr(f, '%');
+        if (!plain) plain = f + std::strlen(f);
+        out.write(f, static_cast<size_t>(plain - f));
+        if (!*plain) break;
+        conversion c;
+        f = parse_conversion(plain + 1, c, ap);
+        const std::string_view len(c.length);
+        switch (c.kind) {
+        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+            put_real(out, len == "L" ? static_cast<double>(va_arg(ap, long double)) : va_arg(ap, double), c);
+            break;
+        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+            if (len == "l") put_integer<long, unsigned long>(out, c, ap);
+            else if (len == "ll") put_integer<long long, unsigned long long>(out, c, ap);
+            else if (len == "z") put_integer<std::make_signed_t<size_t>, size_t>(out, c, ap);
+            else if (len == "j") put_integer<intmax_t, uintmax_t>(out, c, ap);
+            else if (len == "t") put_integer<ptrdiff_t, std::make_unsigned_t<ptrdiff_t>>(out, c, ap);
+            else put_integer<int, unsigned>(out, c, ap); // h and hh arrive promoted to int
+            break;
+        case 'c': {
+            const char ch = static_cast<char>(va_arg(ap, int));
+            put_padded(out, &ch, 1, c, false);
+            break;
+        }
+        case 's': {
+            const char* text = va_arg(ap, const char*);
+            if (!text) text = "(null)";
+            const size_t n = c.precision >= 0 ? strnlen(text, static_cast<size_t>(c.precision)) : std::strlen(text);
+            put_padded(out, text, n, c, false);
+            break;
+        }
+        case 'p': put_library(out, c, va_arg(ap, void*)); break;
+        case '%': out.write("%", 1); break;
+        default: out.write(plain, static_cast<size_t>(f - plain)); break; // not a conversion: as written
+        }
+    }
+    va_end(ap);
+    return out.ok();
 }
 
 void db_write_leaf(fio_stream& out, int depth, const tree_leaf* node) {
