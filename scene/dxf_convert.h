@@ -5,3 +5,7 @@
 
 // 1 when the scene was converted and loaded, else 0.
 int dxf_convert_file();
+
+// The colour of layer i (0 to 1 each), also given to the properties of other imports: pure hues for the
+// first six layers, light hues for the next six, soft ones for six more, black from layer 18 on.
+void layer_colour(int i, double& r, double& g, double& b);
