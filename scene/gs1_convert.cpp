@@ -184,6 +184,8 @@ int convert() {
         check(ply);
     }
     scan_end_ok = 0;
+    // An Escape ended the reading; what was read is still written and loaded.
+    progress_cancel = 0;
     if (!ply.flush()) cannot_write();
     return gs1_write_scene(ply);
 }
@@ -268,11 +270,14 @@ void gs1_write_files(fio_stream& ply, int32_t properties, const std::function<vo
     db.puts(sep);
     db_printf(db, "%d # %s\n", polygons, msg_text(label_faces));
     if (!ply.seek(0) || !import_copy_stream(ply, db)) cannot_write();
+    db.puts(sep);
     if (!g_profile.installer || scene_file_count == 0) {
-        db.puts(sep);
         db_printf(db, "#%s\n", light_name.c_str());
         db_printf(db, "1 # %s\n%f %f %f\t1. 1. 1.\n", msg_text(label_lights), bb.c[0], bb.c[1] + bb.d[1],
                   bb.c[2] - bb.d[2]);
+    } else {
+        // The installer keeps the loaded scene's lights: no light, but the count the reader needs to end.
+        db_printf(db, "0 # %s\n", msg_text(label_lights));
     }
     if (!db.close()) cannot_write();
 

@@ -160,6 +160,8 @@ int convert() {
     }
     if (syn_current_colour > 0) syn_write_polygon(syn_current_colour);
     scan_end_ok = 0;
+    // An Escape ended the reading; what was read is still written and loaded.
+    progress_cancel = 0;
     if (!ply.flush()) cannot_write();
     gs1_write_files(
         ply, syn_colour_count,

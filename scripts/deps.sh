@@ -7,7 +7,7 @@ packages=(
 )
 # Independent tools the tests check our files and windows against.
 if [ "${1:-}" = "--test" ]; then
-  packages+=(netpbm imagemagick xvfb xauth x11-apps xdotool python3-ezdxf)
+  packages+=(netpbm imagemagick xvfb xauth x11-apps xdotool python3-ezdxf locales-all)
 fi
 # Peers the benchmarks measure against (stb_image for the picture readers).
 if [ "${1:-}" = "--bench" ]; then
