@@ -92,12 +92,15 @@ void write_database(const box& bb) {
         if (!ply.open(import_ply_path.data(), fio_read_only)) cannot_write();
         if (!import_copy_stream(ply, db)) cannot_write();
     }
+    db.puts(sep);
     if (!g_profile.installer || scene_file_count == 0) {
-        db.puts(sep);
         std::string light = msg_format(240, 0);
         db_printf(db, "#%s\n", light.c_str());
         std::string lights = msg_format(57);
         db_printf(db, "1 # %s\n%f %f %f\t1. 1. 1.\n", lights.c_str(), bb.c[0], bb.c[2] - bb.d[2], bb.c[1] + bb.d[1]);
+    } else {
+        // The installer keeps the loaded scene's lights: no light, but the count the reader needs to end.
+        db_printf(db, "0 # %s\n", msg_text(57));
     }
     if (!db.close()) cannot_write();
 }
