@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 #include <type_traits>
 
 #include "core/convert.h"
@@ -499,10 +498,42 @@ void db_write_int_triple(fio_stream& out, const rgb_triple& c) {
 
 namespace {
 
+// What one db_printf call writes, gathered so that the stream takes it in one write.
+class line_buffer {
+public:
+    explicit line_buffer(fio_stream& out) : out_(out) {}
+    line_buffer(const line_buffer&) = delete;
+    line_buffer& operator=(const line_buffer&) = delete;
+    ~line_buffer() { flush(); }
+    void write(const char* p, size_t n) {
+        if (n_ + n > sizeof buf_) {
+            flush();
+            if (n > sizeof buf_) {
+                out_.write(p, n);
+                return;
+            }
+        }
+        std::memcpy(buf_ + n_, p, n);
+        n_ += n;
+    }
+    void repeat(char c, size_t n) {
+        for (; n > 0; --n) write(&c, 1);
+    }
+    void flush() {
+        if (n_) out_.write(buf_, n_);
+        n_ = 0;
+    }
+
+private:
+    fio_stream& out_;
+    char buf_[512];
+    size_t n_ = 0;
+};
+
 struct conversion {
     bool left = false, plus = false, space = false, zero = false, alt = false;
     int width = -1, precision = -1;
-    char length[3] = {};
+    char length = 0; // 0 none; h, l, z, j, t, L; H for hh and q for ll
     char kind = 0;
 };
 
@@ -533,32 +564,36 @@ const char* parse_conversion(const char* f, conversion& c, va_list& ap) {
             for (; *f >= '0' && *f <= '9'; ++f) c.precision = c.precision * 10 + (*f - '0');
         }
     }
-    int n = 0;
-    while (n < 2 && std::strchr("hlzjtL", *f) && *f) c.length[n++] = *f++;
+    if (*f == 'h' || *f == 'l') {
+        c.length = *f++;
+        if (*f == c.length) c.length = *f++ == 'h' ? 'H' : 'q';
+    } else if (*f == 'z' || *f == 'j' || *f == 't' || *f == 'L') {
+        c.length = *f++;
+    }
     c.kind = *f;
     return *f ? f + 1 : f;
 }
 
-void put_padded(fio_stream& out, const char* text, size_t len, const conversion& c, bool zero_after_sign) {
+void put_padded(line_buffer& out, const char* text, size_t len, const conversion& c, bool zero_after_sign) {
     const size_t width = c.width > 0 ? static_cast<size_t>(c.width) : 0;
     const size_t pad = width > len ? width - len : 0;
     if (c.left) {
         out.write(text, len);
-        for (size_t i = 0; i < pad; ++i) out.write(" ", 1);
+        out.repeat(' ', pad);
         return;
     }
     if (zero_after_sign && c.zero) {
         const size_t sign = len > 0 && (text[0] == '-' || text[0] == '+' || text[0] == ' ') ? 1 : 0;
         out.write(text, sign);
-        for (size_t i = 0; i < pad; ++i) out.write("0", 1);
+        out.repeat('0', pad);
         out.write(text + sign, len - sign);
         return;
     }
-    for (size_t i = 0; i < pad; ++i) out.write(" ", 1);
+    out.repeat(' ', pad);
     out.write(text, len);
 }
 
-void put_real(fio_stream& out, double v, const conversion& c) {
+void put_real(line_buffer& out, double v, const conversion& c) {
     char digits[512];
     char* p = digits;
     if (!std::signbit(v) && (c.plus || c.space)) *p++ = c.plus ? '+' : ' ';
@@ -575,57 +610,78 @@ void put_real(fio_stream& out, double v, const conversion& c) {
     put_padded(out, digits, len, c, std::isfinite(v));
 }
 
-// The conversions whose output no locale changes, through the C library.
-template <class T>
-void put_library(fio_stream& out, const conversion& c, T value) {
-    char spec[32];
-    int n = std::snprintf(spec, sizeof spec, "%%%s%s%s%s%s", c.left ? "-" : "", c.plus ? "+" : "",
-                          c.space ? " " : "", c.zero ? "0" : "", c.alt ? "#" : "");
-    if (c.width >= 0) n += std::snprintf(spec + n, sizeof spec - static_cast<size_t>(n), "%d", c.width);
-    if (c.precision >= 0) n += std::snprintf(spec + n, sizeof spec - static_cast<size_t>(n), ".%d", c.precision);
-    std::snprintf(spec + n, sizeof spec - static_cast<size_t>(n), "%s%c", c.length, c.kind);
-    char text[128];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const int len = std::snprintf(text, sizeof text, spec, value);
-#pragma GCC diagnostic pop
-    if (len > 0) out.write(text, std::min(static_cast<size_t>(len), sizeof text - 1));
+// An integer conversion: sign or "0x" prefix, the digits padded to the precision, then to the width.
+void put_int(line_buffer& out, const conversion& c, uint64_t magnitude, bool negative) {
+    const int base = c.kind == 'x' || c.kind == 'X' ? 16 : c.kind == 'o' ? 8 : 10;
+    char digits[72];
+    size_t len = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr - digits);
+    if (c.kind == 'X')
+        for (size_t i = 0; i < len; ++i)
+            if (digits[i] >= 'a') digits[i] = static_cast<char>(digits[i] - 32);
+    if (c.precision == 0 && magnitude == 0) len = 0;
+    size_t zeros = c.precision > 0 && static_cast<size_t>(c.precision) > len ? static_cast<size_t>(c.precision) - len : 0;
+    if (c.alt && base == 8 && zeros == 0 && (len == 0 || digits[0] != '0')) zeros = 1;
+    char prefix[3] = {};
+    size_t plen = 0;
+    if (c.kind == 'd' || c.kind == 'i') {
+        if (negative) prefix[plen++] = '-';
+        else if (c.plus) prefix[plen++] = '+';
+        else if (c.space) prefix[plen++] = ' ';
+    } else if (c.alt && base == 16 && magnitude != 0) {
+        prefix[plen++] = '0';
+        prefix[plen++] = c.kind;
+    }
+    const size_t body = plen + zeros + len;
+    const size_t width = c.width > 0 ? static_cast<size_t>(c.width) : 0;
+    size_t pad = width > body ? width - body : 0;
+    if (c.zero && !c.left && c.precision < 0) zeros += pad, pad = 0;
+    if (!c.left)
+        out.repeat(' ', pad);
+    out.write(prefix, plen);
+    out.repeat('0', zeros);
+    out.write(digits, len);
+    if (c.left)
+        out.repeat(' ', pad);
 }
 
 template <class S, class U>
-void put_integer(fio_stream& out, const conversion& c, va_list& ap) {
-    const bool is_signed = c.kind == 'd' || c.kind == 'i';
-    if (is_signed)
-        put_library(out, c, static_cast<S>(va_arg(ap, S)));
-    else
-        put_library(out, c, static_cast<U>(va_arg(ap, U)));
+void put_integer(line_buffer& out, const conversion& c, va_list& ap) {
+    if (c.kind == 'd' || c.kind == 'i') {
+        const S v = va_arg(ap, S);
+        const uint64_t m = v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        put_int(out, c, m, v < 0);
+    } else {
+        put_int(out, c, static_cast<uint64_t>(va_arg(ap, U)), false);
+    }
 }
 
 } // namespace
 
-bool db_printf(fio_stream& out, const char* format, ...) {
+bool db_printf(fio_stream& stream, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
+    line_buffer out(stream);
     const char* f = format;
     while (*f) {
-        const char* plain = std::strchr(f, '%');
-        if (!plain) plain = f + std::strlen(f);
+        const char* plain = f;
+        while (*plain && *plain != '%') ++plain;
         out.write(f, static_cast<size_t>(plain - f));
         if (!*plain) break;
         conversion c;
         f = parse_conversion(plain + 1, c, ap);
-        const std::string_view len(c.length);
         switch (c.kind) {
         case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
-            put_real(out, len == "L" ? static_cast<double>(va_arg(ap, long double)) : va_arg(ap, double), c);
+            put_real(out, c.length == 'L' ? static_cast<double>(va_arg(ap, long double)) : va_arg(ap, double), c);
             break;
         case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
-            if (len == "l") put_integer<long, unsigned long>(out, c, ap);
-            else if (len == "ll") put_integer<long long, unsigned long long>(out, c, ap);
-            else if (len == "z") put_integer<std::make_signed_t<size_t>, size_t>(out, c, ap);
-            else if (len == "j") put_integer<intmax_t, uintmax_t>(out, c, ap);
-            else if (len == "t") put_integer<ptrdiff_t, std::make_unsigned_t<ptrdiff_t>>(out, c, ap);
-            else put_integer<int, unsigned>(out, c, ap); // h and hh arrive promoted to int
+            switch (c.length) {
+            case 'l': put_integer<long, unsigned long>(out, c, ap); break;
+            case 'q': put_integer<long long, unsigned long long>(out, c, ap); break;
+            case 'z': put_integer<std::make_signed_t<size_t>, size_t>(out, c, ap); break;
+            case 'j': put_integer<intmax_t, uintmax_t>(out, c, ap); break;
+            case 't': put_integer<ptrdiff_t, std::make_unsigned_t<ptrdiff_t>>(out, c, ap); break;
+            default: put_integer<int, unsigned>(out, c, ap); break; // h and hh arrive promoted to int
+            }
             break;
         case 'c': {
             const char ch = static_cast<char>(va_arg(ap, int));
@@ -639,13 +695,20 @@ bool db_printf(fio_stream& out, const char* format, ...) {
             put_padded(out, text, n, c, false);
             break;
         }
-        case 'p': put_library(out, c, va_arg(ap, void*)); break;
+        case 'p': {
+            conversion hex = c;
+            hex.kind = 'x';
+            hex.alt = true;
+            put_int(out, hex, reinterpret_cast<uintptr_t>(va_arg(ap, void*)), false);
+            break;
+        }
         case '%': out.write("%", 1); break;
         default: out.write(plain, static_cast<size_t>(f - plain)); break; // not a conversion: as written
         }
     }
     va_end(ap);
-    return out.ok();
+    out.flush();
+    return stream.ok();
 }
 
 void db_write_leaf(fio_stream& out, int depth, const tree_leaf* node) {

@@ -128,6 +128,11 @@ TEST_F(tree_lines_test, db_printf_writes_as_printf_in_the_c_locale_whatever_the_
                       -1234567890123L, 9000000000000LL, 4000000000u, 255, 7u, size_t{12}, 'q', 'r', "text", "right",
                       "le", "cut", -0),
               expected);
+    std::snprintf(expected, sizeof expected, "%+d|% d|%08d|%-8d|%.3d|%8.3d|%#x|%#o|%#o|%X|%.0d|%+.0d|%-+6d|%d|%lu", 7,
+                  7, -42, -42, 5, -5, 255, 8, 0, 0xbeefu, 0, 0, 3, INT32_MIN, ~0ul);
+    EXPECT_EQ(written("%+d|% d|%08d|%-8d|%.3d|%8.3d|%#x|%#o|%#o|%X|%.0d|%+.0d|%-+6d|%d|%lu", 7, 7, -42, -42, 5, -5, 255,
+                      8, 0, 0xbeefu, 0, 0, 3, INT32_MIN, ~0ul),
+              expected);
     EXPECT_EQ(written("o\t%d\t%d\t %ld # %s\n", 3, 4, 5L, "faces"), "o\t3\t4\t 5 # faces\n");
 
     // Under a locale with a decimal comma printf follows it; db_printf does not.
