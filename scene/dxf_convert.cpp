@@ -29,12 +29,22 @@ constexpr int alert_binary_dxf = 77;
 constexpr int alert_too_many_layers = 78;
 const char* const sep = "######################################################################\n";
 
-[[noreturn]] void cannot_write() {
+
+} // namespace
+
+[[noreturn]] void import_write_failed() {
     err_format(alert_cannot_write);
     read_fail(alert_cannot_write);
 }
 
-} // namespace
+import_box import_bounding_box() {
+    import_box b{};
+    for (int a = 0; a < 3; ++a) {
+        b.c[a] = (import_bbox_min[a] + import_bbox_max[a]) / 2;
+        b.d[a] = import_bbox_max[a] - import_bbox_min[a];
+    }
+    return b;
+}
 
 void layer_colour(int i, double& r, double& g, double& b) {
     double h = 0, l = 0, s = 0;
@@ -50,22 +60,10 @@ void layer_colour(int i, double& r, double& g, double& b) {
 
 namespace {
 
-struct box {
-    double c[3], d[3];
-};
 
-box bounding_box() {
-    box b{};
-    for (int a = 0; a < 3; ++a) {
-        b.c[a] = (import_bbox_min[a] + import_bbox_max[a]) / 2;
-        b.d[a] = import_bbox_max[a] - import_bbox_min[a];
-    }
-    return b;
-}
-
-void write_database(const box& bb) {
+void write_database(const import_box& bb) {
     fio_stream db;
-    if (!db.open(import_db_path.data(), fio_write_truncate)) cannot_write();
+    if (!db.open(import_db_path.data(), fio_write_truncate)) import_write_failed();
     db.puts(sep);
     db_printf(db, "# # bbox = (%g %g %g) (%g %g %g)\n", import_bbox_min[0], import_bbox_min[1], import_bbox_min[2],
               import_bbox_max[0], import_bbox_max[1], import_bbox_max[2]);
@@ -89,8 +87,8 @@ void write_database(const box& bb) {
     db_printf(db, "%d # polygons\n", dxf_polygon_total);
     if (dxf_polygon_total > 0) {
         fio_stream ply;
-        if (!ply.open(import_ply_path.data(), fio_read_only)) cannot_write();
-        if (!import_copy_stream(ply, db)) cannot_write();
+        if (!ply.open(import_ply_path.data(), fio_read_only)) import_write_failed();
+        if (!import_copy_stream(ply, db)) import_write_failed();
     }
     db.puts(sep);
     if (!g_profile.installer || scene_file_count == 0) {
@@ -102,12 +100,12 @@ void write_database(const box& bb) {
         // The installer keeps the loaded scene's lights: no light, but the count the reader needs to end.
         db_printf(db, "0 # %s\n", msg_text(57));
     }
-    if (!db.close()) cannot_write();
+    if (!db.close()) import_write_failed();
 }
 
-void write_option_file(const box& bb) {
+void write_option_file(const import_box& bb) {
     fio_stream opt;
-    if (!opt.open(import_opt_path.data(), fio_write_truncate)) cannot_write();
+    if (!opt.open(import_opt_path.data(), fio_write_truncate)) import_write_failed();
     opt.puts(sep);
     opt.puts("# ");
     opt.puts(sep);
@@ -116,7 +114,7 @@ void write_option_file(const box& bb) {
         db_printf(opt, "-eye %g %g %g\n", bb.c[0] + bb.d[0], bb.c[2] + bb.d[2], bb.c[1] - bb.d[1]);
     }
     db_printf(opt, "-dbfile \"%s\"\n", import_db_path.data());
-    if (!opt.close()) cannot_write();
+    if (!opt.close()) import_write_failed();
 }
 
 int convert() {
@@ -140,7 +138,7 @@ int convert() {
     int read = 0;
     {
         fio_stream ply;
-        if (!ply.open(import_ply_path.data(), fio_update_truncate)) cannot_write();
+        if (!ply.open(import_ply_path.data(), fio_update_truncate)) import_write_failed();
         struct sink_file {
             explicit sink_file(fio_stream* f) { dxf_poly_file = f; }
             ~sink_file() { dxf_poly_file = nullptr; }
@@ -149,7 +147,7 @@ int convert() {
         scan_end_ok = 1;
         read = dxf_read_file();
         scan_end_ok = 0;
-        if (!ply.close()) cannot_write();
+        if (!ply.close()) import_write_failed();
     }
     if (!read || dxf_sink_layer_total == 0) return 0;
     // Every layer becomes an object: a drawing with more than the scene has room for would give a
@@ -160,7 +158,7 @@ int convert() {
         err_alert(0);
         return 0;
     }
-    const box bb = bounding_box();
+    const import_box bb = import_bounding_box();
     write_database(bb);
     write_option_file(bb);
     return 1;

@@ -27,7 +27,6 @@ int32_t gs1_material_max = 0;
 
 namespace {
 
-constexpr int alert_cannot_write = 2;
 constexpr int alert_malformed = 24;
 constexpr int label_object = 52;
 constexpr int label_objects = 53;
@@ -40,27 +39,11 @@ constexpr int32_t hole_code = -555;
 constexpr int32_t numbers_per_line = 8;
 const char* const sep = "######################################################################\n";
 
-[[noreturn]] void cannot_write() {
-    err_format(alert_cannot_write);
-    read_fail(alert_cannot_write);
-}
 
 void check(const fio_stream& f) {
-    if (!f.ok()) cannot_write();
+    if (!f.ok()) import_write_failed();
 }
 
-struct box {
-    double c[3], d[3];
-};
-
-box bounding_box() {
-    box b{};
-    for (int a = 0; a < 3; ++a) {
-        b.c[a] = (import_bbox_min[a] + import_bbox_max[a]) / 2;
-        b.d[a] = import_bbox_max[a] - import_bbox_min[a];
-    }
-    return b;
-}
 
 void write_numbers(fio_stream& out, const import_point_buffer& points, const import_ring& ring, bool reverse,
                    bool wrap) {
@@ -71,14 +54,6 @@ void write_numbers(fio_stream& out, const import_point_buffer& points, const imp
     }
 }
 
-// Advances bar 0 by the bytes read since the last update, once they make a hundredth of the source.
-void progress_by_bytes() {
-    const int64_t pos = scan_tell();
-    const int64_t d = pos - import_progress_last;
-    if (d < import_progress_step) return;
-    progress_advance(0, static_cast<int>(std::min<int64_t>(d, INT_MAX)));
-    import_progress_last = pos;
-}
 
 // A point code as a material: above 16, or naming a material beyond what a scene holds, it counts as 0.
 int32_t point_code(int32_t d) {
@@ -87,9 +62,6 @@ int32_t point_code(int32_t d) {
     return d;
 }
 
-// Whether a value stands before the end of the input (comments skipped), so that a last value the file
-// ends on counts as read and a missing one does not.
-bool more() { return !scan_at_end && scan_peek_nonblank() != -1; }
 
 // Not a number where one must stand: reading ends there, with what was read.
 void malformed_here() {
@@ -102,7 +74,7 @@ int convert() {
     gs1_objects = gs1_points = gs1_holes = gs1_polygons = 0;
     gs1_material_max = 0;
     fio_stream ply;
-    if (!ply.open(import_ply_path.data(), fio_update_truncate)) cannot_write();
+    if (!ply.open(import_ply_path.data(), fio_update_truncate)) import_write_failed();
     scan_end_ok = 1;
     scan_skip_line();
     progress_cancel = 0;
@@ -129,7 +101,7 @@ int convert() {
         int32_t header[4] = {};
         bool whole = true;
         for (int32_t& v : header) {
-            if (!(whole = more())) break;
+            if (!(whole = gs1_value_ahead())) break;
             v = scan_int();
         }
         if (!whole) break;
@@ -141,11 +113,11 @@ int convert() {
         bool stop = false;
         for (int32_t k = 0; k < n; ++k) {
             ++gs1_records;
-            if (!more()) break;
+            if (!gs1_value_ahead()) break;
             const int32_t d = point_code(scan_int());
             double p[3];
             for (double& v : p) {
-                if (!(whole = more())) break;
+                if (!(whole = gs1_value_ahead())) break;
                 v = scan_real();
             }
             if (!whole) break; // a point cut short is no point
@@ -153,7 +125,7 @@ int convert() {
             if (!started) {
                 started = true;
                 rings.begin(0);
-                if (++gs1_objects % 50 == 0) progress_by_bytes();
+                if (++gs1_objects % 50 == 0) gs1_progress_by_bytes();
             } else if (d == hole_code) {
                 rings.next_ring(static_cast<int32_t>(points.size()));
                 ++gs1_holes;
@@ -186,11 +158,21 @@ int convert() {
     scan_end_ok = 0;
     // An Escape ended the reading; what was read is still written and loaded.
     progress_cancel = 0;
-    if (!ply.flush()) cannot_write();
+    if (!ply.flush()) import_write_failed();
     return gs1_write_scene(ply);
 }
 
 } // namespace
+
+void gs1_progress_by_bytes() {
+    const int64_t pos = scan_tell();
+    const int64_t d = pos - import_progress_last;
+    if (d < import_progress_step) return;
+    progress_advance(0, static_cast<int>(std::min<int64_t>(d, INT_MAX)));
+    import_progress_last = pos;
+}
+
+bool gs1_value_ahead() { return !scan_at_end && scan_peek_nonblank() != -1; }
 
 import_ring_list::~import_ring_list() {
     for (import_ring* r = first.next; r;) {
@@ -249,10 +231,10 @@ int gs1_write_rings(fio_stream& out, int32_t property, import_ring_list& rings, 
 
 void gs1_write_files(fio_stream& ply, int32_t properties, const std::function<void(fio_stream&, int32_t)>& write_property,
                      int32_t polygons) {
-    const box bb = bounding_box();
+    const import_box bb = import_bounding_box();
     const std::string light_name = msg_format(label_light, 0);
     fio_stream db;
-    if (!db.open(import_db_path.data(), fio_update_truncate)) cannot_write();
+    if (!db.open(import_db_path.data(), fio_update_truncate)) import_write_failed();
     db.puts(sep);
     db_printf(db, "# bbox = (%g %g %g) (%g %g %g)\n", import_bbox_min[0], import_bbox_min[1], import_bbox_min[2],
               import_bbox_max[0], import_bbox_max[1], import_bbox_max[2]);
@@ -269,7 +251,7 @@ void gs1_write_files(fio_stream& ply, int32_t properties, const std::function<vo
     db_printf(db, "0 # %s\n", msg_text(label_lines));
     db.puts(sep);
     db_printf(db, "%d # %s\n", polygons, msg_text(label_faces));
-    if (!ply.seek(0) || !import_copy_stream(ply, db)) cannot_write();
+    if (!ply.seek(0) || !import_copy_stream(ply, db)) import_write_failed();
     db.puts(sep);
     if (!g_profile.installer || scene_file_count == 0) {
         db_printf(db, "#%s\n", light_name.c_str());
@@ -279,17 +261,17 @@ void gs1_write_files(fio_stream& ply, int32_t properties, const std::function<vo
         // The installer keeps the loaded scene's lights: no light, but the count the reader needs to end.
         db_printf(db, "0 # %s\n", msg_text(label_lights));
     }
-    if (!db.close()) cannot_write();
+    if (!db.close()) import_write_failed();
 
     fio_stream opt;
-    if (!opt.open(import_opt_path.data(), fio_update_truncate)) cannot_write();
+    if (!opt.open(import_opt_path.data(), fio_update_truncate)) import_write_failed();
     db_printf(opt, "# %s\n", light_name.c_str());
     if (scene_file_count == 0) {
         db_printf(opt, "-target %g %g %g\n", bb.c[0], bb.c[1], bb.c[2]);
         db_printf(opt, "-eye %g %g %g\n", bb.c[0] + bb.d[0], bb.c[1] + bb.d[1], bb.c[2] - bb.d[2]);
     }
     db_printf(opt, "-dbfile \"%s\"\n", import_db_path.data());
-    if (!opt.close()) cannot_write();
+    if (!opt.close()) import_write_failed();
 }
 
 int gs1_write_scene(fio_stream& ply) {

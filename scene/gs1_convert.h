@@ -62,6 +62,12 @@ int gs1_write_rings(fio_stream& out, int32_t property, import_ring_list& rings, 
 void gs1_write_files(fio_stream& ply, int32_t properties, const std::function<void(fio_stream&, int32_t)>& write_property,
                      int32_t polygons);
 
+// Advances progress bar 0 by the bytes read since its last update, once they make a hundredth of the source.
+void gs1_progress_by_bytes();
+// Whether a value stands before the end of the input (comments skipped), so that a last value the file ends
+// on counts as read and a missing one does not.
+bool gs1_value_ahead();
+
 // Counters of the running conversion, reset at its start.
 extern int32_t gs1_objects;
 extern int32_t gs1_points;

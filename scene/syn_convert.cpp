@@ -1,12 +1,10 @@
 #include "scene/syn_convert.h"
 
-#include <algorithm>
-#include <climits>
-
 #include "core/file_io.h"
 #include "core/messages.h"
 #include "core/read_failure.h"
 #include "core/text_scanner.h"
+#include "scene/dxf_convert.h"
 #include "scene/gs1_convert.h"
 #include "scene/import.h"
 #include "scene/import_converters.h"
@@ -28,7 +26,6 @@ int64_t syn_records = 1;
 
 namespace {
 
-constexpr int alert_cannot_write = 2;
 constexpr int alert_malformed = 24;
 
 constexpr const char* series_names[16] = {
@@ -68,10 +65,6 @@ constexpr std::array<syn_colour, syn_colour_total> make_colours() {
     return t;
 }
 
-[[noreturn]] void cannot_write() {
-    err_format(alert_cannot_write);
-    read_fail(alert_cannot_write);
-}
 
 // The object being read, while a conversion runs.
 struct syn_object {
@@ -81,24 +74,15 @@ struct syn_object {
 };
 syn_object* g_object = nullptr;
 
-void progress_by_bytes() {
-    const int64_t pos = scan_tell();
-    const int64_t d = pos - import_progress_last;
-    if (d < import_progress_step) return;
-    progress_advance(0, static_cast<int>(std::min<int64_t>(d, INT_MAX)));
-    import_progress_last = pos;
-}
-
-bool more() { return !scan_at_end && scan_peek_nonblank() != -1; }
 
 // One record: x, y, z, e, f, g; false when the input ends before its last value.
 bool read_record(double (&p)[3], int32_t (&v)[3]) {
     for (double& x : p) {
-        if (!more()) return false;
+        if (!gs1_value_ahead()) return false;
         x = scan_real();
     }
     for (int32_t& x : v) {
-        if (!more()) return false;
+        if (!gs1_value_ahead()) return false;
         x = scan_int();
     }
     return true;
@@ -112,7 +96,7 @@ int convert() {
     syn_records = 1;
     syn_current_colour = 0;
     fio_stream ply;
-    if (!ply.open(import_ply_path.data(), fio_update_truncate)) cannot_write();
+    if (!ply.open(import_ply_path.data(), fio_update_truncate)) import_write_failed();
     syn_object object;
     object.ply = &ply;
     object.rings.begin(0);
@@ -155,14 +139,14 @@ int convert() {
             syn_current_colour = g;
             points.clear();
             object.rings.begin(0);
-            if (++syn_objects % 50 == 0) progress_by_bytes();
+            if (++syn_objects % 50 == 0) gs1_progress_by_bytes();
         }
     }
     if (syn_current_colour > 0) syn_write_polygon(syn_current_colour);
     scan_end_ok = 0;
     // An Escape ended the reading; what was read is still written and loaded.
     progress_cancel = 0;
-    if (!ply.flush()) cannot_write();
+    if (!ply.flush()) import_write_failed();
     gs1_write_files(
         ply, syn_colour_count,
         [](fio_stream& db, int32_t property) {
@@ -196,7 +180,7 @@ void syn_write_polygon(int32_t colour) {
         return;
     }
     ++syn_polygons;
-    if (!ply.ok()) cannot_write();
+    if (!ply.ok()) import_write_failed();
 }
 
 int syn_convert_file() {
