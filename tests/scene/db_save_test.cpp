@@ -238,3 +238,36 @@ TEST_F(db_save_test, an_object_without_a_tree_is_written_with_a_leaf_so_the_next
     EXPECT_STREQ(material_table[1].name, "Roof");
     EXPECT_EQ(light_count, 4);
 }
+
+TEST_F(db_save_test, with_every_temporary_name_taken_nothing_is_replaced) {
+    load("house.db", house);
+    const std::string db = read_file(path("doc/house.db"));
+    for (int i = 0; i < 10000; ++i) write_file(path("doc/qvldb" + std::to_string(i) + ".tmp"), "");
+    ui_scene_modified = 1;
+    EXPECT_EQ(db_save(), 0);
+    EXPECT_EQ(alerts(), (std::vector<int>{21, 19}));
+    EXPECT_EQ(read_file(path("doc/house.db")), db);
+    EXPECT_EQ(temporaries(path("doc")).size(), 10000u);
+    EXPECT_EQ(ui_scene_modified, 1);
+}
+
+// A database whose folder does not fit its record is never saved into the cut folder: Save asks for a name.
+TEST_F(db_save_test, a_folder_too_long_for_its_record_makes_save_ask) {
+    std::string deep = path("doc");
+    while (deep.size() < 300) {
+        deep += "/a_folder_of_a_long_name";
+        make_folder(deep);
+    }
+    write_file(deep + "/house.db", house);
+    folder_document = folder_rec{deep, -1, true};
+    db_read_file("house.db");
+    ASSERT_EQ(scene_file_count, 1);
+    EXPECT_EQ(save_as_needed, 1);
+    file_dialog_responder = [this](const file_dialog_request&, std::string&, std::string&) {
+        ++dialogs;
+        return false;
+    };
+    EXPECT_EQ(db_save(), 0);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(read_file(deep + "/house.db"), house);
+}
