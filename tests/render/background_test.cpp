@@ -237,6 +237,8 @@ struct position_case {
     int x, y;              // the picture's pixel, y from the top; -1 for black
 };
 
+void PrintTo(const position_case& c, std::ostream* o) { *o << c.name; }
+
 class background_position : public background_test, public ::testing::WithParamInterface<position_case> {};
 
 TEST_P(background_position, stretches_the_picture_over_the_view) {
