@@ -1,0 +1,50 @@
+// DXF drawings through the whole import: the reader, the geometry, the database and option file written
+// in the private folder and loaded. A failed import leaves the scene empty and no folder behind.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/dxf_dialog.h"
+#include "core/paged_array.h"
+#include "core/strings.h"
+#include "core/units.h"
+#include "fuzz_support.h"
+#include "scene/dxf_convert.h"
+#include "scene/import.h"
+#include "scene/scene_model.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_start(argc, argv, fuzz_need_messages | fuzz_need_scene);
+    return 0;
+}
+
+namespace {
+
+[[noreturn]] void finding(const char* what) {
+    std::fprintf(stderr, "\n==quilvar fuzz== %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_enter_folder();
+    fuzz_write_input("input.dxf", data, size);
+    units_current = 1;
+    dxf_scale = 1;
+    dxf_insert_layer = 0;
+    dxf_open_polylines = 0;
+    import_type = import_type_dxf;
+    text_copy(import_source_path.data(), "input.dxf", 256);
+    import_file_size = static_cast<int64_t>(size);
+    const int loaded = dxf_convert_file();
+
+    if (!loaded && (material_count != 0 || light_count != 0 || scene_face_count != -1 ||
+                    vm_last(scene_vertex_array) != -1))
+        finding("a failed import left records in the scene");
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(fuzz_folder(), ec))
+        if (e.is_directory()) finding("the import left a folder behind");
+    fuzz_scene_reset();
+    return 0;
+}
