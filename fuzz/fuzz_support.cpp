@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "app/run.h"
@@ -45,6 +46,20 @@ void remove_folder() {
     if (chdir("/") != 0) return;
     std::error_code ec;
     std::filesystem::remove_all(g_folder, ec);
+}
+
+// With QUILVAR_FUZZ_ALERTS set, every alert is printed: what a reproducer gives, at a glance.
+void print_alert(int n, std::span<const msg_arg> args) {
+    std::fprintf(stderr, "alert %d", n);
+    for (const msg_arg& a : args) {
+        if (a.type == msg_arg::kind::text)
+            std::fprintf(stderr, " '%s'", a.s);
+        else if (a.type == msg_arg::kind::integer)
+            std::fprintf(stderr, " %lld", static_cast<long long>(a.i));
+        else
+            std::fprintf(stderr, " %g", a.d);
+    }
+    std::fprintf(stderr, "\n");
 }
 
 void refuse(const char* what) {
@@ -116,6 +131,7 @@ void fuzz_start(int* argc, char*** argv, unsigned needs) {
     mem_set_budget(int64_t{256} << 20);
     img_init();
     folder_init();
+    if (std::getenv("QUILVAR_FUZZ_ALERTS")) err_observe_format(print_alert);
 
     if (needs & fuzz_need_messages) {
         copy_resource("quilva0.mes");

@@ -5,7 +5,8 @@
 // Outside data never ends the program: a reader stops through read_fail inside its guard and gives its
 // alert, which is an ordinary outcome here. Any end of the program during an input (err_fatal, a fatal
 // alert outside every guard, the paged memory giving up) aborts with a report, which libFuzzer takes for
-// a crash and keeps as a reproducer.
+// a crash and keeps as a reproducer. With QUILVAR_FUZZ_ALERTS set in the environment every alert is
+// printed as it is given.
 #pragma once
 
 #include <cstddef>
