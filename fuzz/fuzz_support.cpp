@@ -145,7 +145,7 @@ void fuzz_start(int* argc, char*** argv, unsigned needs) {
         fuzz_scene_reset();
     }
     if (needs & fuzz_need_screen) {
-        if (!plat_start({plat_backend_choice::headless, plat_font_choice::builtin, 640, 480}))
+        if (!plat_start({plat_backend_choice::headless, plat_font_choice::builtin, 320, 240}))
             refuse("cannot start the headless screen");
         win_init();
     }
