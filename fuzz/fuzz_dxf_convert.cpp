@@ -1,5 +1,6 @@
 // DXF drawings through the whole import: the reader, the geometry, the database and option file written
-// in the private folder and loaded. A failed import leaves the scene empty and no folder behind.
+// in the private folder and loaded, with the open-polyline and insert-layer options as the input's length
+// picks them. A failed import leaves the scene empty and no folder behind.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_write_input("input.dxf", data, size);
     units_current = 1;
     dxf_scale = 1;
-    dxf_insert_layer = 0;
-    dxf_open_polylines = 0;
+    // The import options, taken from the input's length so that a file always reads the same way.
+    dxf_open_polylines = static_cast<int>(size & 1);
+    dxf_insert_layer = static_cast<int>(size >> 1 & 1);
     import_type = import_type_dxf;
     text_copy(import_source_path.data(), "input.dxf", 256);
     import_file_size = static_cast<int64_t>(size);

@@ -1,10 +1,14 @@
 // Texture-tree lines, as they stand in databases and shader files: read where the input may end and where
 // it may not; a tree that reads is written, and what is written reads again and settles after one
-// rewrite (the writer's formats round what they print once).
+// rewrite: the same words, and numbers within the last printed digit (the writer rounds to six decimals
+// and the reader normalises axes, so a digit may flicker between saves).
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "core/file_io.h"
@@ -63,6 +67,28 @@ std::string rewrite(const char* from, const char* to) {
     return text;
 }
 
+bool as_number(const std::string& word, double& v) {
+    char* end = nullptr;
+    v = std::strtod(word.c_str(), &end);
+    return end && *end == 0 && !word.empty();
+}
+
+bool settled(const std::string& a, const std::string& b) {
+    std::istringstream sa(a), sb(b);
+    std::string wa, wb;
+    for (;;) {
+        const bool more_a = static_cast<bool>(sa >> wa), more_b = static_cast<bool>(sb >> wb);
+        if (more_a != more_b) return false;
+        if (!more_a) return true;
+        double va = 0, vb = 0;
+        if (as_number(wa, va) && as_number(wb, vb)) {
+            if (!(std::fabs(va - vb) <= 2e-6 * std::max({1.0, std::fabs(va), std::fabs(vb)}))) return false;
+        } else if (wa != wb) {
+            return false;
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -79,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tree_free(root);
         const std::string second = rewrite("first.tree", "second.tree");
         const std::string third = rewrite("second.tree", "third.tree");
-        if (second != third) finding("a rewritten tree does not settle");
+        if (!settled(second, third)) finding("a rewritten tree does not settle");
     }
     return 0;
 }
