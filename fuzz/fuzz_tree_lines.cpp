@@ -1,7 +1,7 @@
 // Texture-tree lines, as they stand in databases and shader files: read where the input may end and where
-// it may not; a tree that reads is written, and what is written reads again and settles after one
-// rewrite: the same words, and numbers within the last printed digit (the writer rounds to six decimals
-// and the reader normalises axes, so a digit may flicker between saves).
+// it may not; a tree that reads is written, and what is written reads again and writes the same: the same
+// words, and numbers within the last printed digit (the writer rounds to six decimals and the reader
+// normalises axes, so a digit may flicker between saves).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -101,11 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             tree_free(root);
             continue;
         }
-        write_tree("first.tree", root);
+        const std::string first = write_tree("first.tree", root);
         tree_free(root);
         const std::string second = rewrite("first.tree", "second.tree");
-        const std::string third = rewrite("second.tree", "third.tree");
-        if (!settled(second, third)) finding("a rewritten tree does not settle");
+        if (!settled(first, second)) finding("a written tree reads back as another");
     }
     return 0;
 }
