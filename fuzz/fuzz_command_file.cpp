@@ -1,5 +1,6 @@
-// Command and option files, read as the preferences are, then as render options and as a slide file;
-// the placements they store are applied to the standard interface and its windows composed.
+// Command and option files, read as the renderer's preferences are and then by the installer's table, as
+// render options and as a slide file; the placements they store are applied to the standard interface
+// and its windows composed.
 #include "app/preferences.h"
 #include "app/viewpoints.h"
 #include "core/memory.h"
@@ -40,6 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_write_input("input.opt", data, size);
     opt_push_file("input.opt");
     opt_read_files(1);
+    fuzz_use_profile(true);
+    fuzz_enter_folder();
+    opt_push_file("input.opt");
+    opt_read_files(1);
+    fuzz_use_profile(false);
+    fuzz_enter_folder();
     render_settings settings = cur_render_settings;
     opt_read_render_settings("input.opt", &settings);
     opt_read_slide_file("input.opt");

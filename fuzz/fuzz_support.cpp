@@ -123,9 +123,7 @@ void fuzz_start(int* argc, char*** argv, unsigned needs) {
     setenv("TMPDIR", g_folder.c_str(), 1);
     copy_resource("quilvar.res");
 
-    profile_fill_renderer();
-    // The end is reported where it happens, with the reader on the stack.
-    g_profile.exit_sequence = nullptr;
+    fuzz_use_profile(false);
     program_set_end_hook(end_hook);
     // A budget far below libFuzzer's memory limit, so that the heap's refusal takes its own course.
     mem_set_budget(int64_t{256} << 20);
@@ -162,6 +160,14 @@ const std::string& fuzz_folder() { return g_folder; }
 void fuzz_enter_folder() {
     if (chdir(g_folder.c_str()) != 0) refuse("cannot enter the work folder");
     folder_init();
+}
+
+void fuzz_use_profile(bool installer) {
+    if (installer)
+        profile_fill_installer();
+    else
+        profile_fill_renderer();
+    g_profile.exit_sequence = nullptr;
 }
 
 void fuzz_write_input(const char* name, const uint8_t* data, size_t size) {

@@ -35,6 +35,10 @@ const std::string& fuzz_folder();
 // Back in the work folder with the folder records as after the start-up: a reader may have moved both.
 void fuzz_enter_folder();
 
+// Puts the renderer's or the installer's profile in force, its exit sequence left out: an end is
+// reported where it happens, with the reader on the stack.
+void fuzz_use_profile(bool installer);
+
 // Writes the input to `name` in the work folder.
 void fuzz_write_input(const char* name, const uint8_t* data, size_t size);
 
