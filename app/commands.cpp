@@ -1,6 +1,15 @@
 #include "app/commands.h"
 
-// No command has a module to run it yet.
-int cmd_dispatch(int) { return 0; }
+#include "scene/open_queue.h"
+
+int cmd_dispatch(int command) {
+    switch (command) {
+    case command_open_scene: opt_open_command(); return 1;
+    case command_run_command_file: opt_run_command_file_command(); return 1;
+    case command_batch_command_files: opt_batch_command_files_command(); return 1;
+    case command_load_render_options: opt_load_render_options_command(); return 1;
+    default: return 0;
+    }
+}
 
 void cmd_menus_update() {}

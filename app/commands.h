@@ -1,8 +1,13 @@
 // Command numbers and the dispatcher that runs them: menu choices and Ctrl+letter shortcuts arrive here.
 #pragma once
 
+constexpr int command_open_scene = 1;
+constexpr int command_run_command_file = 82;
+constexpr int command_batch_command_files = 83;
+constexpr int command_load_render_options = 85;
 constexpr int command_quit = 999;
 
+// Runs the command; 1 when it is one the dispatcher knows (only the command-file commands so far).
 int cmd_dispatch(int command);
 
 // Greys and checks the menu items for the current state (only the call so far).

@@ -1,24 +1,65 @@
 #include "app/scene_reset.h"
 
+#include "app/atmosphere.h"
 #include "app/run.h"
+#include "app/viewpoints.h"
+#include "core/folders.h"
+#include "installer/colour_pick_grid.h"
+#include "materials/selection.h"
+#include "materials/shader_panel.h"
+#include "render/fog_boxes.h"
+#include "render/pixel_reshade.h"
+#include "render/render_settings.h"
+#include "render/render_window.h"
+#include "render/visibility.h"
+#include "scene/command_file.h"
+#include "scene/db_reader.h"
+#include "scene/db_writer.h"
 #include "scene/scene_model.h"
 #include "scene/tree_lines.h"
+#include "shading/shader_graph.h"
+#include "shading/texture.h"
 #include "shading/texture_tree.h"
+#include "ui/interface_glue.h"
 
 void app_scene_reset() {
+    sel_set_material(material_table_size);
     for (int32_t i = 0; i < material_count; ++i) {
-        tree_free(material_table[i].tree);
-        material_table[i].tree = nullptr;
+        material& m = material_table[i];
+        tree_free(m.tree);
+        if (m.graph) {
+            ctl_panel_close_for(m.graph);
+            graph_free(m.graph);
+        }
+        cpk_free_grid(m.pick_grid);
     }
     material_count = 0;
+    material_table.fill(material{});
     material_face_counts.fill(0);
     scene_file_count = 0;
     scene_face_count = -1;
     light_count = 0;
+    db_vertex_base = db_vertex_end = 0;
+    atm_enabled = 0;
+    scene_opt_name[0] = 0;
+    render_settings_init(&cur_render_settings);
+    view_shadows = view_transparency = view_raytracing = 0;
     db_map_queue_clear();
+    tex_free_all();
+    shade_fog_boxes_free();
     for (paged_array** a : {&scene_vertex_array, &scene_face_array, &vertex_block_array}) {
         vm_destroy(*a);
         *a = nullptr;
     }
     app_alloc_scene_arrays();
+    folder_document_reset();
+    vp_reset_table();
+    save_as_needed = 0;
+    render_win_set_title(nullptr);
+}
+
+void app_scene_new() {
+    app_scene_reset();
+    rt_redo_visibility(0);
+    ui_set_mode(31);
 }

@@ -1,6 +1,7 @@
 #include "app/viewpoints.h"
 
 #include "core/math.h"
+#include "render/camera.h"
 
 namespace {
 
@@ -89,6 +90,23 @@ void vp_add(viewpoint* record) {
         slot = viewpoint_table.count++;
     }
     viewpoint_table.slots[slot] = *record;
+}
+
+void vp_apply(const viewpoint& v) {
+    cam_eye = v.eye;
+    cam_target = v.target;
+    cam_up = v.up;
+    cam_pitch = v.pitch;
+    cam_focal_angle = v.focal;
+}
+
+void vp_apply_defined() {
+    vp_editor_record& ed = vp_editor_state;
+    if (ed.defining_index >= 0 && ed.defining_index < viewpoint_table.count)
+        viewpoint_table.slots[ed.defining_index].flags |= VP_CURRENT | VP_LISTED;
+    if (ed.current_index < 0 || ed.current_index >= viewpoint_table.count) return;
+    ed.current = &viewpoint_table.slots[ed.current_index];
+    vp_apply(*ed.current);
 }
 
 void vp_editor_show_current() {}

@@ -56,5 +56,11 @@ void vp_define_angle(double angle);
 // is appended. A record that would need a slot beyond the table is dropped.
 void vp_add(viewpoint* record);
 
+// The camera takes the viewpoint: eye, target, up, pitch and focal angle.
+void vp_apply(const viewpoint& v);
+// After scenes are loaded: the viewpoint the command file defined becomes current and listed, and the
+// camera takes the current viewpoint.
+void vp_apply_defined();
+
 // Shows the camera editor on the current viewpoint (only the call so far).
 void vp_editor_show_current();

@@ -1,10 +1,12 @@
 #include "app/window_procs.h"
 
 #include "app/commands.h"
+#include "core/messages.h"
 #include "ui/menus.h"
 #include "ui/platform/compositor.h"
 #include "ui/platform/cursor.h"
 #include "ui/platform/draw_port.h"
+#include "ui/platform/native_menu.h"
 #include "ui/platform/native_msg.h"
 #include "ui/platform/pump.h"
 #include "ui/platform/window.h"
@@ -13,6 +15,8 @@ namespace {
 
 constexpr int grow_corner = 17;
 constexpr int system_command_zoom = 22;
+constexpr int system_command_about = 666;
+constexpr int label_zoom = 320;
 
 void cursor_update() {
     if (!busy_cursor) cursor_show(win_cursor_index);
@@ -40,7 +44,7 @@ int64_t character(const native_msg& msg) {
     if (window_rec* active = win_active(); active && active->on_key) active->on_key(active, msg.a);
     int command = 0;
     if (app_find_shortcut(msg.a, &command)) {
-        cmd_dispatch(command);
+        app_command_sink(command);
         return 0;
     }
     return native_default_proc(msg);
@@ -60,6 +64,13 @@ void left_press(window_rec* w, const native_msg& msg) {
     }
 }
 
+// A system-menu item that was there is put back last with its text of the moment (the language may have
+// changed since the menu was made).
+void renew_system_item(int hwnd, int command, const char* text) {
+    if (native_system_menu_delete(hwnd, command)) native_system_menu_append(hwnd, command, text);
+    native_menu_draw_bar(draw_port.main_window);
+}
+
 int64_t moved(window_rec* w, const native_msg& msg) {
     if (!w) return native_default_proc(msg);
     int x = msg.a;
@@ -77,7 +88,7 @@ int64_t main_proc(const native_msg& msg) {
     case msg_type::move:
         main_window_pos = {msg.a, msg.b};
         return native_default_proc(msg);
-    case msg_type::close: cmd_dispatch(command_quit); return 0;
+    case msg_type::close: app_command_sink(command_quit); return 0;
     case msg_type::nc_mouse_move:
         cursor_update();
         pointer_from_screen(msg.a, msg.b);
@@ -86,7 +97,7 @@ int64_t main_proc(const native_msg& msg) {
     case msg_type::lbutton_up: win_mouse_down = 0; return 0;
     case msg_type::character: return character(msg);
     case msg_type::command:
-        cmd_dispatch(msg.a);
+        app_command_sink(msg.a);
         return native_default_proc(msg);
     case msg_type::mouse_move:
         cursor_update();
@@ -96,6 +107,9 @@ int64_t main_proc(const native_msg& msg) {
         win_mouse_down = 1;
         pointer_from_client(msg.hwnd, msg.a, msg.b);
         return 0;
+    case msg_type::init_menu:
+        renew_system_item(msg.hwnd, system_command_about, about_menu_text);
+        return native_default_proc(msg);
     default: return native_default_proc(msg);
     }
 }
@@ -131,14 +145,19 @@ int64_t window_proc(const native_msg& msg) {
     case msg_type::nc_lbutton_up:
     case msg_type::lbutton_up: win_mouse_down = 0; return 0;
     case msg_type::character: return character(msg);
-    case msg_type::command: cmd_dispatch(msg.a); return 0;
+    case msg_type::command: app_command_sink(msg.a); return 0;
     case msg_type::system_command:
         if (msg.a == system_command_zoom) {
             if (w && w->on_zoom) w->on_zoom(w);
             return 0;
         }
         return native_default_proc(msg);
-    case msg_type::init_menu: return 0;
+    case msg_type::init_menu:
+        if (w && w->on_zoom)
+            renew_system_item(msg.hwnd, system_command_zoom, msg_text(label_zoom));
+        else if (!w && msg.hwnd == draw_port.main_window)
+            renew_system_item(msg.hwnd, system_command_about, about_menu_text);
+        return 0;
     case msg_type::mouse_move:
         cursor_update();
         pointer_from_client(msg.hwnd, msg.a, msg.b);
@@ -160,6 +179,8 @@ int64_t guarded(int64_t (*proc)(const native_msg&), const native_msg& msg) {
 }
 
 } // namespace
+
+int (*app_command_sink)(int command) = cmd_dispatch;
 
 int64_t app_main_wndproc(const native_msg& msg) { return guarded(main_proc, msg); }
 

@@ -9,6 +9,9 @@ struct native_msg;
 int64_t app_main_wndproc(const native_msg& msg);
 int64_t app_window_wndproc(const native_msg& msg);
 
+// Where the procedures send command numbers: the dispatcher, or a recorder that tests put in its place.
+extern int (*app_command_sink)(int command);
+
 // Registers the main window's class and the class of every program window; 0 when either fails.
 int app_register_window_classes();
 

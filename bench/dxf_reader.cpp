@@ -1,6 +1,7 @@
 // The DXF reader over a generated release 12 drawing of 200000 3D faces (a grid of quads sharing their
-// corners), in entities per second, against ezdxf reading the same file in the same run; and the whole
-// import of that drawing to a loaded scene, in faces per second.
+// corners), in entities per second, against ezdxf reading the same file in the same run; the whole
+// import of that drawing to a loaded scene, in faces per second; and the import of a fanned-out nest of
+// blocks, whose faces all share their points, per face against the plain drawing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,6 +26,7 @@
 #include "core/units.h"
 #include "scene/db_writer.h"
 #include "scene/dxf_convert.h"
+#include "scene/dxf_insert.h"
 #include "scene/dxf_reader.h"
 #include "scene/dxf_sink.h"
 #include "scene/import.h"
@@ -43,6 +45,14 @@ constexpr int grid_columns = 500; // by 400 rows
 std::string g_file;
 int64_t g_size = 0;
 swap_file* g_swap = nullptr;
+
+void write_whole(const std::string& name, const std::string& text) {
+    int fd = fio_open(name.c_str(), fio_write_truncate);
+    if (fd < 0 || !fio_write_all(fd, text.data(), text.size()) || fio_close(fd) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", name.c_str());
+        std::exit(1);
+    }
+}
 
 void write_sample(const std::string& name) {
     std::string text = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n"
@@ -67,29 +77,29 @@ void write_sample(const std::string& name) {
         }
     }
     text += "  0\nENDSEC\n  0\nEOF\n";
-    int fd = fio_open(name.c_str(), fio_write_truncate);
-    if (fd < 0 || !fio_write_all(fd, text.data(), text.size()) || fio_close(fd) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", name.c_str());
-        std::exit(1);
-    }
+    write_whole(name, text);
     g_size = static_cast<int64_t>(text.size());
 }
 
+// Reads a drawing with every point through the merge, as in a conversion; the polygon lines go nowhere.
+int read_drawing(const std::string& file, int64_t size) {
+    import_file_size = size;
+    dxf_log_folder.clear(); // a conversion leaves the name of its folder, removed since
+    import_merge_begin();
+    dxf_sink_reset();
+    int result = 0;
+    scan_guarded([&] {
+        if (!scan_open_file(file.c_str())) return;
+        scan_end_ok = 1;
+        result = dxf_read_file();
+    });
+    import_merge_end();
+    return result;
+}
+
 void dxf_reading(benchmark::State& state) {
-    import_file_size = g_size;
-    for (auto _ : state) {
-        // Every point goes through the merge, as in a conversion; the polygon lines go nowhere.
-        import_merge_begin();
-        dxf_sink_reset();
-        int result = 0;
-        scan_guarded([&] {
-            if (!scan_open_file(g_file.c_str())) return;
-            scan_end_ok = 1;
-            result = dxf_read_file();
-        });
-        import_merge_end();
-        if (result != 1) state.SkipWithError("the sample did not read");
-    }
+    for (auto _ : state)
+        if (read_drawing(g_file, g_size) != 1) state.SkipWithError("the sample did not read");
     state.SetBytesProcessed(state.iterations() * g_size);
     state.counters["entities_per_second"] =
         benchmark::Counter(face_total, benchmark::Counter::kIsIterationInvariantRate);
@@ -97,25 +107,76 @@ void dxf_reading(benchmark::State& state) {
 
 void empty_scene() { app_scene_reset(); }
 
-// Source to loaded scene: reading, merge, database and option file, and their load by the readers.
-void dxf_converting(benchmark::State& state) {
+// Source to loaded scene: reading, merge, database and option file, and their load by the readers. The
+// scene triangles of the last conversion.
+int32_t convert_drawing(benchmark::State& state, const char* name, int64_t size) {
     int32_t triangles = 0;
     for (auto _ : state) {
         state.PauseTiming();
         empty_scene();
         import_type = import_type_dxf;
-        text_copy(import_source_path.data(), "sample.dxf", 256);
-        import_file_size = g_size;
+        text_copy(import_source_path.data(), name, 256);
+        import_file_size = size;
         state.ResumeTiming();
-        if (dxf_convert_file() != 1) state.SkipWithError("the sample did not convert");
+        if (dxf_convert_file() != 1) state.SkipWithError("the drawing did not convert");
         triangles = scene_face_count;
     }
-    state.counters["faces_per_second"] = benchmark::Counter(face_total, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["scene_triangles"] = triangles;
+    return triangles;
+}
+
+void dxf_converting(benchmark::State& state) {
+    convert_drawing(state, "sample.dxf", g_size);
+    state.counters["faces_per_second"] = benchmark::Counter(face_total, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A fanned-out nest of blocks: each of 40 inserts the next twice at the same place, the last holds one
+// three-cornered 3-D face. The expansions stop at their cap; every face made lies on the same three
+// points, so that the scene's links from a point to its faces grow long.
+constexpr int fan_depth = 40;
+std::string g_fan_file;
+int32_t g_fan_faces = 0;    // faces the last conversion made
+int32_t g_fan_polygons = 0; // polygons the last reading emitted
+
+void write_fan_out(const std::string& name) {
+    std::string text = "0\nSECTION\n2\nBLOCKS\n";
+    char line[160];
+    for (int i = 0; i < fan_depth; ++i) {
+        std::snprintf(line, sizeof line,
+                      "0\nBLOCK\n2\nB%d\n10\n0\n20\n0\n30\n0\n0\nINSERT\n8\n0\n2\nB%d\n0\nINSERT\n8\n0\n2\nB%d\n0\nENDBLK\n", i,
+                      i + 1, i + 1);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "0\nBLOCK\n2\nB%d\n10\n0\n20\n0\n30\n0\n", fan_depth);
+    text += line;
+    text += "0\n3DFACE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n12\n1\n22\n1\n32\n0\n13\n1\n23\n1\n33\n0\n"
+            "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nB0\n0\nENDSEC\n0\nEOF\n";
+    write_whole(name, text);
+}
+
+// The fan-out converted to a loaded scene, in faces per second.
+void dxf_fan_out(benchmark::State& state) {
+    g_fan_faces = convert_drawing(state, "fan_out.dxf", static_cast<int64_t>(std::filesystem::file_size(g_fan_file)));
+    state.counters["faces_per_second"] = benchmark::Counter(g_fan_faces, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["expansions"] = static_cast<double>(dxf_insert_expansions);
+}
+
+// The fan-out's reading alone: the expansions up to their cap and their polygons through the merge.
+void dxf_fan_out_reading(benchmark::State& state) {
+    const int64_t size = static_cast<int64_t>(std::filesystem::file_size(g_fan_file));
+    for (auto _ : state)
+        if (read_drawing(g_fan_file, size) != 1) state.SkipWithError("the fan-out did not read");
+    state.counters["polygons_per_second"] =
+        benchmark::Counter(dxf_polygon_total, benchmark::Counter::kIsIterationInvariantRate);
+    g_fan_polygons = dxf_polygon_total;
+    state.counters["polygons"] = g_fan_polygons;
+    state.counters["expansions"] = static_cast<double>(dxf_insert_expansions);
 }
 
 BENCHMARK(dxf_reading)->Unit(benchmark::kMillisecond);
 BENCHMARK(dxf_converting)->Unit(benchmark::kMillisecond);
+BENCHMARK(dxf_fan_out_reading)->Unit(benchmark::kMillisecond);
+BENCHMARK(dxf_fan_out)->Unit(benchmark::kMillisecond);
 
 int run_quietly(const std::vector<std::string>& argv) {
     std::vector<char*> args;
@@ -168,6 +229,8 @@ int main(int argc, char** argv) {
     folder_document.number = -1;
     folder_document.flag = true;
     write_sample(g_file);
+    g_fan_file = std::string(tmpl) + "/fan_out.dxf";
+    write_fan_out(g_fan_file);
     vm_init([](int) {});
     g_swap = vm_swap_open();
     db_angle_table_init();
@@ -185,6 +248,14 @@ int main(int argc, char** argv) {
     else if (ours > 0)
         std::printf("ezdxf.readfile: %.0f ms, %.0f entities per second\nratio dxf_reading / ezdxf = %.3f\n", theirs,
                     face_total / (theirs / 1000), ours / theirs);
+    // Per polygon and per face: the fan-out against the plain drawing, read, then converted to a scene.
+    const double plain_read = reporter.time_of("dxf_reading"), fan_read = reporter.time_of("dxf_fan_out_reading");
+    if (plain_read > 0 && fan_read > 0 && g_fan_polygons > 0)
+        std::printf("ratio per polygon dxf_fan_out_reading / dxf_reading = %.2f\n",
+                    (fan_read / g_fan_polygons) / (plain_read / face_total));
+    const double flat = reporter.time_of("dxf_converting"), fan = reporter.time_of("dxf_fan_out");
+    if (flat > 0 && fan > 0 && g_fan_faces > 0)
+        std::printf("ratio per face dxf_fan_out / dxf_converting = %.2f\n", (fan / g_fan_faces) / (flat / face_total));
     benchmark::Shutdown();
     empty_scene();
     db_angle_table_free();

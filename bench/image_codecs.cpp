@@ -1,7 +1,9 @@
-// Targa and BMP encoding and decoding of a 2048 x 2048 picture, against memcpy of the same pixel bytes,
-// which is the limit no codec can pass.
-#include <benchmark/benchmark.h>
+// Targa and BMP encoding and decoding of a 2048 x 2048 picture, against stb_image decoding the same files
+// and against memcpy out of the caches (256 MB), the limit no codec can pass.
 #include <unistd.h>
+#if QUILVAR_HAVE_STB
+#include <stb_image.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "images/image_file.h"
+#include "support/ratio_reporter.h"
 
 namespace {
 
@@ -65,15 +68,24 @@ void encode(benchmark::State& state, const char* format, const char* name) {
     state.SetBytesProcessed(state.iterations() * picture_bytes);
 }
 
+// The picture written once in our format, shared by our reader and stb_image.
+const std::string& written(const char* format, const char* name) {
+    static std::map<std::string, std::string> files;
+    auto [it, added] = files.try_emplace(name, scratch(name));
+    if (added) {
+        img_init();
+        const auto& px = picture();
+        image_file* f = img_open_write(format, it->second.c_str(), nullptr, side, side, 0, nullptr);
+        if (!f) std::abort();
+        for (int y = 0; y < side; ++y) img_write_rows(f, &px[size_t(side - 1 - y) * side], side);
+        if (!img_close(f)) std::abort();
+    }
+    return it->second;
+}
+
 void decode(benchmark::State& state, const char* format, const char* name) {
     img_init();
-    const auto& px = picture();
-    std::string path = scratch(name);
-    {
-        image_file* f = img_open_write(format, path.c_str(), nullptr, side, side, 0, nullptr);
-        for (int y = 0; y < side; ++y) img_write_rows(f, &px[size_t(side - 1 - y) * side], side);
-        img_close(f);
-    }
+    const std::string& path = written(format, name);
     std::vector<pixel32> out(size_t(side) * side);
     for (auto _ : state) {
         image_file* f = img_open_read(nullptr, path.c_str(), nullptr, 0, nullptr);
@@ -88,15 +100,52 @@ void decode(benchmark::State& state, const char* format, const char* name) {
     state.SetBytesProcessed(state.iterations() * picture_bytes);
 }
 
-void BM_memcpy(benchmark::State& state) {
+#if QUILVAR_HAVE_STB
+// stb_image's rows top down, with its own channel count; true when every pixel is the picture's.
+bool stb_sees_the_picture(const std::string& path) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* p = stbi_load(path.c_str(), &w, &h, &n, 3);
+    if (!p) return false;
     const auto& px = picture();
-    std::vector<pixel32> out(px.size());
+    bool same = w == side && h == side;
+    for (size_t k = 0; same && k < px.size(); ++k)
+        same = p[3 * k] == px[k].r && p[3 * k + 1] == px[k].g && p[3 * k + 2] == px[k].b;
+    stbi_image_free(p);
+    return same;
+}
+
+void stb_decode(benchmark::State& state, const char* format, const char* name) {
+    const std::string& path = written(format, name);
+    if (!stb_sees_the_picture(path)) {
+        state.SkipWithError("stb_image reads other pixels");
+        return;
+    }
     for (auto _ : state) {
-        std::memcpy(out.data(), px.data(), size_t(picture_bytes));
+        int w = 0, h = 0, n = 0;
+        stbi_uc* p = stbi_load(path.c_str(), &w, &h, &n, 0);
+        if (!p) {
+            state.SkipWithError("stb_image cannot read the file");
+            return;
+        }
+        benchmark::DoNotOptimize(p);
+        stbi_image_free(p);
+    }
+    state.SetBytesProcessed(state.iterations() * picture_bytes);
+}
+
+#endif
+
+// Large enough that no cache holds it: copies of 16 MB sit at the edge of the cache and swing between runs.
+constexpr size_t yardstick_bytes = size_t{256} << 20;
+
+void BM_memcpy(benchmark::State& state) {
+    std::vector<uint8_t> in(yardstick_bytes, 1), out(yardstick_bytes);
+    for (auto _ : state) {
+        std::memcpy(out.data(), in.data(), yardstick_bytes);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * picture_bytes);
+    state.SetBytesProcessed(state.iterations() * int64_t(yardstick_bytes));
 }
 BENCHMARK(BM_memcpy)->Unit(benchmark::kMillisecond);
 
@@ -106,40 +155,43 @@ void BM_tga_plain32_encode(benchmark::State& s) { encode(s, "utga32", "c.u32"); 
 void BM_tga_plain32_decode(benchmark::State& s) { decode(s, "utga32", "d.u32"); }
 void BM_bmp_encode(benchmark::State& s) { encode(s, "bmp", "e.bmp"); }
 void BM_bmp_decode(benchmark::State& s) { decode(s, "bmp", "f.bmp"); }
+#if QUILVAR_HAVE_STB
+void BM_stb_tga_rle24_decode(benchmark::State& s) { stb_decode(s, "tga", "b.tga"); }
+void BM_stb_tga_plain32_decode(benchmark::State& s) { stb_decode(s, "utga32", "d.u32"); }
+void BM_stb_bmp_decode(benchmark::State& s) { stb_decode(s, "bmp", "f.bmp"); }
+#endif
 BENCHMARK(BM_tga_rle24_encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_tga_rle24_decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_tga_plain32_encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_tga_plain32_decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_bmp_encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_bmp_decode)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's throughput for the closing table.
-class collecting_reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> mb_per_s;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end() && !r.error_occurred) mb_per_s[r.benchmark_name()] = it->second / 1e6;
-        }
-    }
-};
+#if QUILVAR_HAVE_STB
+BENCHMARK(BM_stb_tga_rle24_decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_stb_tga_plain32_decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_stb_bmp_decode)->Unit(benchmark::kMillisecond);
+#else
+const bool no_peer = (std::printf("stb_image was not found at build time: no peer (scripts/deps.sh --bench)\n"), true);
+#endif
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    collecting_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto limit = reporter.mb_per_s.find("BM_memcpy");
-    if (limit != reporter.mb_per_s.end()) {
-        std::printf("\n%-26s %10s   %s\n", "2048 x 2048 pixels", "MB/s", "of memcpy");
-        for (const auto& [name, rate] : reporter.mb_per_s)
-            std::printf("%-26s %10.1f   %5.1f%%\n", name.c_str(), rate, 100 * rate / limit->second);
-    }
+    const int rc = run_with_ratios(
+        argc, argv,
+        {{"BM_tga_rle24_decode", "BM_stb_tga_rle24_decode"},
+         {"BM_tga_plain32_decode", "BM_stb_tga_plain32_decode"},
+         {"BM_bmp_decode", "BM_stb_bmp_decode"}},
+        [](const ratio_reporter& r) {
+            const double limit = r.counter_of("BM_memcpy", "bytes_per_second");
+            if (limit <= 0) return;
+            std::printf("\n%-26s %10s   %s\n", "2048 x 2048 pixels", "MB/s", "of memcpy (256 MB)");
+            for (const auto& [name, time] : r.times()) {
+                const double rate = r.counter_of(name, "bytes_per_second");
+                if (rate > 0) std::printf("%-26s %10.1f   %5.1f%%\n", name.c_str(), rate / 1e6, 100 * rate / limit);
+            }
+        });
     std::error_code ec;
     std::filesystem::remove_all(std::filesystem::path(scratch("x")).parent_path(), ec);
-    benchmark::Shutdown();
-    return 0;
+    return rc;
 }

@@ -1,9 +1,5 @@
 // Blitting a 1920 x 1080 frame into a window and composing the screen, each against memcpy of the same
 // bytes; the ratios are printed after the runs.
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +8,7 @@
 #include "ui/platform/platform.h"
 #include "ui/platform/text.h"
 #include "ui/platform/window.h"
+#include "support/ratio_reporter.h"
 
 namespace {
 
@@ -45,66 +42,55 @@ screen& the_screen() {
     return s;
 }
 
-double ns_blit = 0, ns_compose = 0, ns_memcpy = 0;
-
-double per_iteration_ns(benchmark::State& state, double total_ns) {
-    return state.iterations() ? total_ns / static_cast<double>(state.iterations()) : 0;
-}
-
 void bm_memcpy_frame(benchmark::State& state) {
     std::vector<uint32_t> src(static_cast<size_t>(frame_w) * frame_h, 1), dst(src.size());
-    double total = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
         std::memcpy(dst.data(), src.data(), frame_bytes);
         benchmark::ClobberMemory();
-        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
     }
-    ns_memcpy = per_iteration_ns(state, total);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame_bytes));
 }
 
 void bm_blit_frame(benchmark::State& state) {
     screen& s = the_screen();
-    double total = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
         gfx_move_to(0, 0);
         gfx_blit(frame_w, frame_h, s.image.data());
         benchmark::ClobberMemory();
-        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
     }
-    ns_blit = per_iteration_ns(state, total);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame_bytes));
 }
 
 void bm_compose_screen(benchmark::State& state) {
     the_screen();
-    double total = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(plat_compose().pixels);
         benchmark::ClobberMemory();
-        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
     }
-    ns_compose = per_iteration_ns(state, total);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame_bytes));
+}
+
+// The same screen with every window copied whole, bottom to top.
+void bm_compose_whole(benchmark::State& state) {
+    the_screen();
+    const plat_surface f = plat_compose();
+    for (auto _ : state) {
+        native_compose_whole(f);
+        benchmark::ClobberMemory();
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame_bytes));
 }
 
 BENCHMARK(bm_memcpy_frame)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_blit_frame)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_compose_screen)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_compose_whole)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (ns_memcpy > 0) {
-        std::printf("blit 1920x1080 / memcpy:    %.2f\n", ns_blit / ns_memcpy);
-        std::printf("compose screen / memcpy:    %.2f\n", ns_compose / ns_memcpy);
-    }
-    return 0;
+    return run_with_ratios(argc, argv,
+                           {{"bm_blit_frame", "bm_memcpy_frame"},
+                            {"bm_compose_screen", "bm_memcpy_frame", 1.2},
+                            {"bm_compose_whole", "bm_memcpy_frame"}});
 }

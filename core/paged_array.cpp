@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/file_io.h"
 #include "core/folders.h"
@@ -15,6 +18,7 @@
 #include "ui/platform/memory_status.h"
 
 int64_t vm_swap_bytes = 0;
+uint64_t vm_use_clock = 0;
 
 namespace {
 
@@ -24,9 +28,22 @@ constexpr uint16_t max_locks = 0xFFFF;
 constexpr int64_t low_disk_bytes = 2000000;
 constexpr int64_t no_current_page = INT64_MIN / 2;
 
+// An entry of the page-out queue: a resident page with the use stamp it had when queued. A page touched
+// since is queued again with its new stamp when its old entry comes up; an entry whose stamp is no longer
+// the page's `queued` is dead (the page left memory or its record was reused).
+struct queue_entry {
+    uint64_t used;
+    vm_page* page;
+};
+// The smallest stamp on top.
+bool later(const queue_entry& a, const queue_entry& b) { return a.used > b.used; }
+
 struct vm_state {
-    vm_page* lru_oldest = nullptr;
-    vm_page* lru_newest = nullptr;
+    // Every resident page has one live entry, so the top live entry with its page's own stamp is the least
+    // recently used page: the order a list moved at every use would give. Outside the heap budget: the
+    // page-out step runs inside the heap's refusal.
+    std::vector<queue_entry> queue;
+    int64_t resident = 0;
     paged_array* arrays = nullptr; // newest first
     std::array<swap_file, vm_swap_slots> slots;
     int taken = 0;
@@ -126,27 +143,76 @@ void vm_array_free(paged_array* a) {
     g_vm.array_free = a;
 }
 
-// ---- the LRU list
+// ---- least-recently-used order
 
-void lru_unlink(vm_page* p) {
-    if (p->prev) p->prev->next = p->next;
-    else g_vm.lru_oldest = p->next;
-    if (p->next) p->next->prev = p->prev;
-    else g_vm.lru_newest = p->prev;
-    p->prev = p->next = nullptr;
+uint64_t& use_of(const vm_page* p) { return p->owner->frames[p->number].used; }
+
+void queue_push(vm_page* p) {
+    p->queued = use_of(p);
+    g_vm.queue.push_back({p->queued, p});
+    std::push_heap(g_vm.queue.begin(), g_vm.queue.end(), later);
 }
 
+queue_entry queue_pop() {
+    std::pop_heap(g_vm.queue.begin(), g_vm.queue.end(), later);
+    queue_entry e = g_vm.queue.back();
+    g_vm.queue.pop_back();
+    return e;
+}
+
+// The page is now the most recently used: a fresh stamp and a place in the queue.
 void lru_push_newest(vm_page* p) {
-    p->prev = g_vm.lru_newest;
-    p->next = nullptr;
-    if (g_vm.lru_newest) g_vm.lru_newest->next = p;
-    else g_vm.lru_oldest = p;
-    g_vm.lru_newest = p;
+    use_of(p) = ++vm_use_clock;
+    queue_push(p);
+    ++g_vm.resident;
+}
+
+// Dead entries of destroyed arrays are dropped once they outnumber the live ones.
+void lru_forget(vm_page* p) {
+    p->queued = 0;
+    --g_vm.resident;
+    if (static_cast<int64_t>(g_vm.queue.size()) <= 2 * g_vm.resident + 64) return;
+    std::erase_if(g_vm.queue, [](const queue_entry& e) { return e.page->queued != e.used; });
+    std::make_heap(g_vm.queue.begin(), g_vm.queue.end(), later);
 }
 
 void add_lock(vm_page* p) {
     if (p->locks == max_locks) err_fatal("Too many locks on one page\n");
     ++p->locks;
+}
+
+// The array's own lock moves to its current page. Moving it at every change of page drops one lock of the
+// page left (none when it has none) and adds one to the page entered; over a run of changes the pages in
+// between gain and lose one each, so only the first page left and the last entered count, and the page
+// entered last may be the one left first (its stamp tells).
+void settle_lock(paged_array* arr) {
+    if (arr->cur_index == -1) return;
+    vm_page* p = arr->pages[arr->cur_index];
+    const uint64_t used = arr->frames[arr->cur_index].used;
+    if (p == arr->cur_page && used == arr->cur_locked_use) return;
+    if (arr->cur_page && arr->cur_page->locks > 0) --arr->cur_page->locks;
+    arr->cur_page = p;
+    arr->cur_locked_use = used;
+    add_lock(p);
+}
+
+void settle_all_locks() {
+    for (paged_array* a = g_vm.arrays; a; a = a->next) settle_lock(a);
+}
+
+// page = i / d for every 0 <= i < 2^32: a power of two shifts; otherwise the multiplier rounded up with
+// 32 + ceil(log2 d) bits of shift, whose error stays below one for indices of 32 bits.
+void set_page_divisor(paged_array* arr) {
+    const auto d = static_cast<uint64_t>(arr->per_page);
+    int l = 0;
+    while ((uint64_t{1} << l) < d) ++l;
+    if ((uint64_t{1} << l) == d) {
+        arr->page_magic = 0;
+        arr->page_shift = l;
+    } else {
+        arr->page_shift = 32 + l;
+        arr->page_magic = (uint64_t{1} << arr->page_shift) / d + 1;
+    }
 }
 
 std::string swap_path(const swap_file* sf) { return sf->folder + "/" + sf->name; }
@@ -177,6 +243,7 @@ void create_swap_file(swap_file* sf) {
 
 void vm_page_frame(vm_page* p) {
     if (!p || p->frame) return;
+    uint8_t* frame;
     if (g_profile.spare_frames) {
         if (g_vm.spare_count == 0) {
             for (int k = 0; k < g_vm.frame_batch && k < max_spare_frames; ++k) {
@@ -184,10 +251,12 @@ void vm_page_frame(vm_page* p) {
                 g_vm.spare_count = k + 1;
             }
         }
-        p->frame = g_vm.spare[static_cast<size_t>(--g_vm.spare_count)];
+        frame = g_vm.spare[static_cast<size_t>(--g_vm.spare_count)];
     } else {
-        p->frame = static_cast<uint8_t*>(mem_alloc(vm_page_size));
+        frame = static_cast<uint8_t*>(mem_alloc(vm_page_size));
     }
+    p->frame = frame;
+    p->owner->frames[p->number].frame = frame;
     lru_push_newest(p);
 }
 
@@ -198,9 +267,62 @@ void vm_grow_table(paged_array* arr, int32_t n) {
     auto* table = static_cast<vm_page**>(mem_realloc(arr->pages, sizeof(vm_page*) * static_cast<size_t>(n + 1)));
     if (!table) vm_report(2); // the larger table cannot be had: nothing left to give
     arr->pages = table;
-    for (int32_t k = old; k <= n; ++k) arr->pages[k] = nullptr;
+    auto* frames = static_cast<vm_frame_slot*>(std::realloc(arr->frames, sizeof(vm_frame_slot) * static_cast<size_t>(n + 1)));
+    if (!frames) vm_report(2);
+    arr->frames = frames;
+    for (int32_t k = old; k <= n; ++k) {
+        arr->pages[k] = nullptr;
+        arr->frames[k] = {nullptr, 0};
+    }
     arr->page_count = n + 1;
-    for (int32_t k = old; k <= n; ++k) arr->pages[k] = vm_page_new(arr);
+    for (int32_t k = old; k <= n; ++k) {
+        vm_page* p = vm_page_new(arr);
+        p->number = k;
+        arr->pages[k] = p;
+    }
+}
+
+// The page leaves memory: an array whose current page it was (its own lock given back through vm_unlock)
+// has no current page any more, so that it never reads the frame after it has gone.
+void drop_frame(vm_page* p) {
+    paged_array* arr = p->owner;
+    arr->frames[p->number].frame = nullptr;
+    p->frame = nullptr;
+    if (arr->cur_index == p->number) {
+        arr->cur_index = -1;
+        arr->cur_first = no_current_page;
+        arr->cur_data = nullptr;
+    }
+    if (arr->cur_page == p) arr->cur_page = nullptr;
+}
+
+// The least recently used page without locks leaves the queue; nullptr when every resident page is locked.
+vm_page* take_victim() {
+    settle_all_locks();
+    std::vector<queue_entry> locked;
+    vm_page* victim = nullptr;
+    while (!g_vm.queue.empty()) {
+        queue_entry e = queue_pop();
+        vm_page* p = e.page;
+        if (p->queued != e.used) continue; // dead
+        if (use_of(p) != e.used) {
+            queue_push(p); // used since it was queued
+            continue;
+        }
+        if (p->locks != 0) {
+            locked.push_back(e);
+            continue;
+        }
+        p->queued = 0;
+        --g_vm.resident;
+        victim = p;
+        break;
+    }
+    for (const queue_entry& e : locked) {
+        g_vm.queue.push_back(e);
+        std::push_heap(g_vm.queue.begin(), g_vm.queue.end(), later);
+    }
+    return victim;
 }
 
 } // namespace
@@ -208,13 +330,11 @@ void vm_grow_table(paged_array* arr, int32_t n) {
 // ---- the allocator's swap-out step
 
 void* vm_page_out(size_t size) {
-    vm_page* p = g_vm.lru_oldest;
-    while (p && p->locks != 0) p = p->next;
+    vm_page* p = take_victim();
     if (!p) {
         vm_report(2);
         return nullptr;
     }
-    lru_unlink(p);
     swap_file* sf = p->owner->swap;
     if (!sf->is_open) create_swap_file(sf);
 
@@ -243,8 +363,7 @@ void* vm_page_out(size_t size) {
     if (!fio_write_all(sf->fd, p->frame, vm_page_size)) vm_report(6);
 
     uint8_t* frame = p->frame;
-    p->frame = nullptr;
-    p->prev = p->next = nullptr;
+    drop_frame(p);
     if (size == static_cast<size_t>(vm_page_size)) return frame;
     mem_free(frame);
     return nullptr;
@@ -327,6 +446,7 @@ paged_array* vm_create(int32_t count, int32_t elem_size, swap_file* sf) {
     arr->cur_first = no_current_page;
     arr->elem_size = elem_size;
     arr->per_page = vm_page_size / elem_size;
+    set_page_divisor(arr);
     arr->swap = sf;
     ++sf->users;
     vm_grow_table(arr, count / arr->per_page + 1);
@@ -342,12 +462,13 @@ void vm_destroy(paged_array* arr) {
         vm_page* p = arr->pages[k];
         if (!p) continue;
         if (p->frame) {
-            lru_unlink(p);
+            lru_forget(p);
             mem_free(p->frame);
         }
         vm_page_free(p);
     }
     mem_free(arr->pages);
+    std::free(arr->frames);
     --arr->swap->users;
     for (paged_array** link = &g_vm.arrays; *link; link = &(*link)->next) {
         if (*link == arr) {
@@ -363,10 +484,7 @@ uint8_t* vm_load_page(paged_array* arr, int32_t page) {
     if (page >= arr->page_count) vm_grow_table(arr, page + 20);
     vm_page* p = arr->pages[page];
     if (p->frame) {
-        if (p != g_vm.lru_newest) {
-            lru_unlink(p);
-            lru_push_newest(p);
-        }
+        arr->frames[page].used = ++vm_use_clock;
     } else {
         vm_page_frame(p);
         if (p->offset != -1) {
@@ -375,24 +493,24 @@ uint8_t* vm_load_page(paged_array* arr, int32_t page) {
                 vm_report(4);
         }
     }
-    if (arr->cur_index != -1 && arr->cur_page->locks > 0) --arr->cur_page->locks;
-    arr->cur_page = p;
     arr->cur_data = p->frame;
     arr->cur_index = page;
     arr->cur_first = static_cast<int64_t>(page) * arr->per_page;
-    add_lock(p);
+    settle_lock(arr);
     return p->frame;
 }
 
+// A page out of memory or beyond the table, or a negative index.
 uint8_t* vm_at_other_page(paged_array* arr, int32_t i) {
     if (i < 0) vm_index_fault(arr, i);
-    int32_t page = i / arr->per_page;
-    uint8_t* data = page == arr->cur_index ? arr->cur_data : vm_load_page(arr, page);
-    return data + static_cast<size_t>(i % arr->per_page) * static_cast<size_t>(arr->elem_size);
+    const auto page = static_cast<int32_t>(vm_page_of(arr, i));
+    uint8_t* data = vm_load_page(arr, page);
+    return data + static_cast<size_t>(i - static_cast<int64_t>(page) * arr->per_page) * static_cast<size_t>(arr->elem_size);
 }
 
 uint8_t* vm_at_locked(paged_array* arr, int32_t i, int32_t* page) {
     uint8_t* e = vm_at(arr, i);
+    settle_lock(arr);
     add_lock(arr->cur_page);
     if (page) *page = arr->cur_index;
     return e;
@@ -400,6 +518,7 @@ uint8_t* vm_at_locked(paged_array* arr, int32_t i, int32_t* page) {
 
 void vm_unlock(paged_array* arr, int32_t page) {
     if (page == -1 || !arr || page < 0 || page >= arr->page_count) return;
+    settle_lock(arr);
     vm_page* p = arr->pages[page];
     if (p->locks == 0) {
         if (g_profile.strict_allocation) err_fatal("Erreur vm_unlock!\n");

@@ -1,6 +1,11 @@
 // Paged arrays: fixed-size elements in 16384-byte pages, of which only some are resident; the others wait
 // in swap files. A pointer to an element stays valid only while its page is current and no allocation
 // happens; across other work take it with vm_at_locked and give it back with vm_unlock.
+//
+// A change to a resident page is a table load, a compare and a use stamp; the least-recently-used order
+// and the current page's own lock are brought up to date from those stamps only where they count (before
+// a page goes out, a lock is taken or given back), so that they are exactly what moving them at every
+// change would give.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +18,19 @@ struct paged_array;
 
 struct vm_page {
     uint16_t locks = 0;      // a page with locks is never swapped out
+    int32_t number = 0;      // in its array
     int64_t offset = -1;     // of its copy in the swap file; -1 while never written
     uint8_t* frame = nullptr; // while resident
     paged_array* owner = nullptr;
-    vm_page* prev = nullptr; // LRU neighbour on the older side
-    vm_page* next = nullptr; // LRU neighbour on the newer side; free-list link
+    uint64_t queued = 0;     // use stamp of its live entry in the page-out queue; 0 for none
+    vm_page* next = nullptr; // free-list link
+};
+
+// One entry of an array's frame table: the frame while the page is resident, and the use stamp of its
+// last change to it (the least-recently-used order).
+struct vm_frame_slot {
+    uint8_t* frame;
+    uint64_t used;
 };
 
 struct swap_file {
@@ -37,11 +50,17 @@ struct paged_array {
     int32_t elem_size;       // 1..16383
     swap_file* swap;
     vm_page** pages;
-    vm_page* cur_page;
+    vm_page* cur_page;       // the page that holds the array's own lock; catches up with cur_index lazily
     uint8_t* cur_data;
     int32_t cur_index;       // -1 while there is none
     int64_t cur_first;       // index of the current page's first element; far out of reach while none
     paged_array* next;       // live-array list, newest first; free-list link
+    // page_count entries, beside the page table and outside the heap budget: bookkeeping of the paging
+    // itself, so that the heap's accounting stays what its callers see.
+    vm_frame_slot* frames;
+    uint64_t page_magic;     // page = (i x page_magic) >> page_shift, exact for every index; 0: i >> page_shift
+    int32_t page_shift;
+    uint64_t cur_locked_use; // use stamp of cur_page when it took the lock
 };
 
 using vm_error_handler = void (*)(int code);
@@ -71,11 +90,41 @@ void vm_index_fault(paged_array* arr, int32_t i);
 
 uint8_t* vm_at_other_page(paged_array* arr, int32_t i);
 
-// The hot path: on the current page a compare and a multiply; the division only on a change of page.
+// Use stamps, counted up at every change of current page in any array.
+extern uint64_t vm_use_clock;
+
+// A power of two of elements to a page shifts; any other count multiplies (no division either way).
+inline uint32_t vm_page_of(const paged_array* arr, int32_t i) {
+    const auto u = static_cast<uint64_t>(i);
+    if (arr->page_magic == 0) return static_cast<uint32_t>(u >> arr->page_shift);
+    return static_cast<uint32_t>((u * arr->page_magic) >> arr->page_shift);
+}
+
+// A change to a page in memory: the table gives its frame, the stamp records the use.
+inline uint8_t* vm_at_page_change(paged_array* arr, int32_t i) {
+    if (i >= 0) {
+        const auto page = vm_page_of(arr, i);
+        if (page < static_cast<uint32_t>(arr->page_count)) {
+            vm_frame_slot& slot = arr->frames[page];
+            if (uint8_t* frame = slot.frame) {
+                slot.used = ++vm_use_clock;
+                const int64_t first = static_cast<int64_t>(page) * arr->per_page;
+                arr->cur_first = first;
+                arr->cur_data = frame;
+                arr->cur_index = static_cast<int32_t>(page);
+                return frame + static_cast<uint64_t>(i - first) * static_cast<uint64_t>(arr->elem_size);
+            }
+        }
+    }
+    return vm_at_other_page(arr, i);
+}
+
+// The hot path: on the current page a compare and a multiply; no division anywhere.
 inline uint8_t* vm_at(paged_array* arr, int32_t i) {
     uint64_t off = static_cast<uint64_t>(static_cast<int64_t>(i) - arr->cur_first);
-    if (off < static_cast<uint64_t>(arr->per_page)) return arr->cur_data + off * static_cast<uint64_t>(arr->elem_size);
-    return vm_at_other_page(arr, i);
+    if (off < static_cast<uint64_t>(arr->per_page)) [[likely]]
+        return arr->cur_data + off * static_cast<uint64_t>(arr->elem_size);
+    return vm_at_page_change(arr, i);
 }
 
 template <class T>

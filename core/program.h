@@ -11,6 +11,7 @@ struct program_profile {
     const char* defaults_file;       // "Quilvar.def" / "quilvar.def"
     int32_t page_pool_block;         // page records per pool block: 100 / 500
     int32_t ring_pool_block;         // ring-list nodes per pool block: 70 / 100
+    int32_t menu_arena_size;         // bytes of the menus' arena: 5000 / 6000
     bool spare_frames;               // frames come from the spare store in batches (renderer only)
     bool strict_allocation;          // a zero-size request and an unlock of an unlocked page are fatal
     void (*exit_sequence)(int code); // app_quit / inst_exit: the program's own ordered end

@@ -13,7 +13,6 @@
 #include "core/strings.h"
 #include "core/text_scanner.h"
 #include "installer/edge_lists.h"
-#include "materials/shader_library.h"
 #include "render/camera.h"
 #include "render/render_window.h"
 #include "scene/db_writer.h"
@@ -606,16 +605,7 @@ void db_read_file(const char* path) {
         light_count = work.light_count;
     }
     for (int32_t i = db_first_material; i < material_count; ++i) traite_block_map(&material_table[i], 1);
-    if (lib_read_list()) {
-        for (int32_t i = 0; i < material_count; ++i) {
-            material& m = material_table[i];
-            if (!m.shader_file[0]) continue;
-            if (const lib_entry* e = lib_find_shader(m.shader_file, nullptr)) {
-                const char* label = e->labels[lib_language];
-                text_copy(m.shader_label, label ? label : "", material_name_size);
-            }
-        }
-    }
+    db_translate_shader_names();
     db_load_map_textures();
     progress_close(nullptr);
 

@@ -1,5 +1,6 @@
 #include "scene/dxf_convert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/text_scanner.h"
 #include "core/units.h"
 #include "render/render_window.h"
+#include "scene/db_reader.h"
 #include "scene/dxf_reader.h"
 #include "scene/dxf_sink.h"
 #include "scene/import.h"
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int alert_cannot_write = 2;
 constexpr int alert_binary_dxf = 77;
+constexpr int alert_too_many_layers = 78;
 const char* const sep = "######################################################################\n";
 
 [[noreturn]] void cannot_write() {
@@ -142,6 +145,14 @@ int convert() {
         if (!ply.close()) cannot_write();
     }
     if (!read || dxf_sink_layer_total == 0) return 0;
+    // Every layer becomes an object: a drawing with more than the scene has room for would give a
+    // database its reader refuses, under a name the user never gave.
+    const int32_t room = std::min(material_table_size - 1 - material_count, db_objects_max);
+    if (dxf_sink_layer_total > room) {
+        err_format(alert_too_many_layers, import_source_path.data(), room);
+        err_alert(0);
+        return 0;
+    }
     const box bb = bounding_box();
     write_database(bb);
     write_option_file(bb);

@@ -60,18 +60,21 @@ void clear_face(dxf_entity* e, int32_t i) {
     if (i >= 0 && i < e->face_capacity) e->faces[i] = dxf_face{};
 }
 
-// The loop of every reader: data groups go on while their code is accepted.
+// The loop of every reader: the entity's data groups up to the next code-0 group, those of an accepted
+// code applied and the others passed over.
 int read_accepted(const uint8_t* list, int length, int status) {
-    while (status != dxf_stop && dxf_code_accepted(list, length, dxf_cur_group.code)) status = dxf_next_group();
+    while (status != dxf_stop && dxf_cur_group.code != 0) status = dxf_next_listed_group(list, length);
     return status;
 }
 
 int first_status = 0; // the status of the step that read the entity's first data group
 
 // The entity's first data group was applied before the reader set its defaults: it is applied again so
-// that a default does not overwrite it.
-void reapply_first() {
-    if (first_status != dxf_stop && dxf_cur_group.code != 0) dxf_apply_group();
+// that a default does not overwrite it, when the reader accepts its code (no list: every code).
+void reapply_first(const uint8_t* list = nullptr, int length = 0) {
+    if (first_status == dxf_stop || dxf_cur_group.code == 0) return;
+    if (list && !dxf_code_accepted(list, length, dxf_cur_group.code)) return;
+    dxf_apply_group();
 }
 
 } // namespace
@@ -107,6 +110,9 @@ dxf_stored_entity* dxf_store_entity(const dxf_entity* e) {
     s->layer = e->layer;
     s->count71 = e->count71;
     s->count72 = e->count72;
+    s->count70 = e->count70;
+    s->size_44 = e->size_44;
+    s->size_45 = e->size_45;
     s->angle_start = e->angle_start;
     s->angle_end = e->angle_end;
     s->scale_x = e->scale_x;
@@ -189,7 +195,7 @@ int dxf_read_line() {
     static constexpr uint8_t codes[] = {10, 20, 30, 11, 21, 31, 6, 8, 38, 39, 62, 210, 220, 230, 5, 67};
     dxf_entity* e = dxf_cur_entity;
     line_defaults(e);
-    reapply_first();
+    reapply_first(codes, sizeof codes);
     int status = read_accepted(codes, sizeof codes, first_status);
     e->point_index = 1;
     return status;
@@ -199,7 +205,7 @@ int dxf_read_3dline() {
     static constexpr uint8_t codes[] = {10, 11, 20, 21, 30, 31, 6, 8, 38, 62, 210, 220, 230, 5, 67};
     dxf_entity* e = dxf_cur_entity;
     line_defaults(e);
-    reapply_first();
+    reapply_first(codes, sizeof codes);
     int status = read_accepted(codes, sizeof codes, first_status);
     e->point_index = 1;
     return status;
@@ -210,7 +216,7 @@ int dxf_read_solid() {
     dxf_entity* e = dxf_cur_entity;
     zero_z(e, 3);
     e->elevation = e->thickness = 0;
-    reapply_first();
+    reapply_first(codes, sizeof codes);
     int status = read_accepted(codes, sizeof codes, first_status);
     e->point_index = 3;
     return status;
@@ -223,7 +229,7 @@ int dxf_read_3dface() {
     e->elevation = e->thickness = e->width_start = e->width_end = 0;
     e->face_index = 0;
     clear_face(e, 0);
-    reapply_first();
+    reapply_first(codes, sizeof codes);
     int status = read_accepted(codes, sizeof codes, first_status);
     e->point_index = 3;
     return status;
@@ -237,13 +243,16 @@ int dxf_read_insert() {
     e->points[0] = vec3{0, 0, 0};
     e->angle_start = 0;
     e->scale_x = e->size_42 = e->size_43 = 1.0;
+    // One copy unless the INSERT gives a grid of columns and rows.
+    e->count70 = e->count71 = 1;
+    e->size_44 = e->size_45 = 0;
     // The block's name may be the first data group, already read as a keyword.
     if (dxf_cur_group.code == 2) {
         text_copy(e->name, dxf_cur_group.text, sizeof e->name);
     } else {
         dxf_block_name_pending = 1;
     }
-    reapply_first();
+    reapply_first(codes, sizeof codes);
     int status = read_accepted(codes, sizeof codes, first_status);
     dxf_block_name_pending = 0;
     e->point_index = 4;
@@ -253,7 +262,7 @@ int dxf_read_insert() {
 int dxf_read_attrib() {
     static constexpr uint8_t codes[] = {10, 20, 30, 40, 1, 2, 3, 70, 71, 72, 73, 7, 11, 21, 31, 50, 41, 51, 5, 67};
     zero_z(dxf_cur_entity, 1);
-    reapply_first();
+    reapply_first(codes, sizeof codes);
     return read_accepted(codes, sizeof codes, first_status);
 }
 
@@ -404,20 +413,20 @@ int dxf_read_entity() {
     first_status = dxf_next_group();
     e->kind = static_cast<int8_t>(dxf_prev_group.code == 0 ? dxf_prev_group.keyword : -1);
     if (first_status == dxf_stop) return dxf_stop;
-    auto circle_defaults = [&] {
+    auto circle_defaults = [&](const uint8_t* codes, int length) {
         e->points[0].z = 0;
         e->elevation = e->thickness = e->width_start = e->width_end = 0;
         clear_face(e, 0);
-        reapply_first();
+        reapply_first(codes, length);
     };
     switch (e->kind) {
     case kw_line: return dxf_read_line();
     case kw_3dline: return dxf_read_3dline();
     case kw_circle:
-        circle_defaults();
+        circle_defaults(circle_codes, sizeof circle_codes);
         return read_accepted(circle_codes, sizeof circle_codes, first_status);
     case kw_arc:
-        circle_defaults();
+        circle_defaults(arc_codes, sizeof arc_codes);
         return read_accepted(arc_codes, sizeof arc_codes, first_status);
     case kw_solid: return dxf_read_solid();
     case kw_3dface: return dxf_read_3dface();
@@ -431,7 +440,7 @@ int dxf_read_entity() {
     case kw_attdef:
     case kw_attrib: return dxf_read_attrib();
     case kw_viewport:
-        circle_defaults();
+        circle_defaults(viewport_codes, sizeof viewport_codes);
         return read_accepted(viewport_codes, sizeof viewport_codes, first_status);
     case kw_text:
     case kw_dimension: {
@@ -457,7 +466,7 @@ int dxf_read_entities() {
     import_progress_last = 0;
 
     if (dxf_current_layer == -1) {
-        if (++dxf_layer_count > 1000000) {
+        if (++dxf_layer_count > dxf_layer_limit) {
             dxf_report_error(4006);
             return dxf_stop;
         }

@@ -20,6 +20,9 @@ struct dxf_entity {
     int32_t layer;      // index in the sink's layer table; -1 when the layer is skipped
     int16_t count71;    // polygon mesh M
     int16_t count72;    // polygon mesh N
+    int16_t count70;    // group 70 whole: INSERT column count
+    double size_44;     // INSERT column spacing
+    double size_45;     // INSERT row spacing
     // The values copied as one run by the store and the load, in this order.
     double angle_start;
     double angle_end;
@@ -48,7 +51,8 @@ struct dxf_stored_entity {
     int8_t kind;
     char name[256];     // INSERT only
     int32_t layer;
-    int16_t count71, count72;
+    int16_t count71, count72, count70;
+    double size_44, size_45;
     double angle_start, angle_end, scale_x, size_42, size_43, radius, elevation;
     vec3 extrusion;
     double thickness, width_start, width_end;

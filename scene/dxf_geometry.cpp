@@ -63,6 +63,8 @@ struct work_record {
     }
 };
 
+int emit_sides(dxf_entity* e, double elevation, int closed, int seam);
+
 int width_rule(dxf_entity* e, double elevation) {
     int r;
     int closed;
@@ -133,7 +135,13 @@ void dxf_extrude_line(dxf_entity* e) {
     e->extrusion = vec3{0, 0, 0};
 }
 
-int dxf_emit_sides(dxf_entity* e, double elevation, int closed) {
+int dxf_emit_sides(dxf_entity* e, double elevation, int closed) { return emit_sides(e, elevation, closed, -1); }
+
+namespace {
+
+// The sides of dxf_emit_sides; a band whose ends meet (seam >= 0) has no walls across it there: neither
+// the wall from point seam to point seam - 1 nor the closing one, both inside the band.
+int emit_sides(dxf_entity* e, double elevation, int closed, int seam) {
     if (e->layer == -1) return 0;
     matrix_saver saver;
     enter_entity_frame(e, elevation);
@@ -145,16 +153,19 @@ int dxf_emit_sides(dxf_entity* e, double elevation, int closed) {
     for (int i = n; i >= 0; --i) top.p[n - i] = raised(p[i], t);
     emit_points(top.p, n + 1);
     for (int i = n; i >= 1; --i) {
+        if (i == seam) continue;
         const vec3 wall[4] = {p[i], p[i - 1], raised(p[i - 1], t), raised(p[i], t)};
         emit_points(wall, 4);
     }
     // A closed outline whose first point is not repeated at its end still needs its closing wall.
-    if (closed && n >= 2 && !same_point(p[n], p[0])) {
+    if (closed && n >= 2 && !same_point(p[n], p[0]) && seam < 0) {
         const vec3 wall[4] = {p[0], p[n], raised(p[n], t), raised(p[0], t)};
         emit_points(wall, 4);
     }
     return 0;
 }
+
+} // namespace
 
 void dxf_offset_segment(double width, const vec3& a, const vec3& b, vec3* out) {
     const double dx = b.x - a.x, dy = b.y - a.y;
@@ -178,6 +189,9 @@ int dxf_emit_wide_polyline(dxf_entity* e, double elevation) {
     const int n = e->point_index;
     if (n < 1) return dxf_emit_polygon(e, 1, elevation);
     const double w = e->width_start;
+    // A closed path (its last point its first) is joined at its first point like at any other corner,
+    // so that its band closes on itself there and the two walls across it are inside it.
+    const bool ring = n >= 2 && same_point(e->points[n], e->points[0]);
     dxf_entity_grow(e, 2 * n + 1, -1);
     point_block seg(4 * (static_cast<size_t>(n) + 1));
     vec3* right = seg.p;            // 2n points: segment i at 2i, 2i + 1
@@ -197,9 +211,18 @@ int dxf_emit_wide_polyline(dxf_entity* e, double elevation) {
     };
     side(right);
     side(left);
+    if (ring) {
+        auto join = [&](const vec3* s, int first, int last) {
+            const vec3 *a = s + 2 * (n - 1), *b = s;
+            vec3 c;
+            out[first] = out[last] = dxf_intersect_lines(a[0], a[1], b[1], b[0], c) ? c : a[1];
+        };
+        join(right, 0, n);
+        join(left, n + 1, 2 * n + 1);
+    }
     e->point_index = 2 * n + 1;
     int r = dxf_emit_polygon(e, 1, elevation);
-    if (r >= 0 && e->thickness != 0) r = dxf_emit_sides(e, elevation, 1);
+    if (r >= 0 && e->thickness != 0) r = emit_sides(e, elevation, 1, ring ? n + 1 : -1);
     return r;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "app/dxf_dialog.h"
 #include "core/memory.h"
@@ -9,17 +11,26 @@
 #include "scene/dxf_entities.h"
 #include "scene/dxf_geometry.h"
 #include "scene/dxf_reader.h"
+#include "scene/dxf_sink.h"
 #include "ui/platform/window.h"
 
 int dxf_insert_depth = 0;
 int64_t dxf_insert_expansions = 0;
+int64_t dxf_insert_polygons = 0;
 int dxf_insert_stopped = 0;
 // The depth limit alone lets blocks that insert others more than once fan out to 2^101 copies.
 int64_t dxf_insert_expansion_limit = int64_t{1} << 20;
+// And a few expansions of a large block, or many of a small one, can still fill the disk.
+int64_t dxf_insert_polygon_limit = int64_t{1} << 21;
 
 namespace {
 
 constexpr int depth_limit = 101;
+
+// Undefined block names already reported in this read, upper-cased.
+std::unordered_set<std::string> missing_blocks;
+// dxf_polygon_total when the outermost expansion under way began.
+int32_t outer_base = 0;
 
 // Once per read, however many branches are cut: a fanned-out drawing would otherwise beep for ever.
 void signal_too_deep() {
@@ -43,7 +54,11 @@ bool same_name(const char* a, const char* b) {
 struct expansion {
     mat4 saved = dxf_block_matrix;
     dxf_entity* work = nullptr;
-    expansion() { ++dxf_insert_depth; }
+    bool outermost = dxf_insert_depth == 0;
+    expansion() {
+        if (outermost) outer_base = dxf_polygon_total;
+        ++dxf_insert_depth;
+    }
     ~expansion() {
         if (work) {
             dxf_entity_free_arrays(work);
@@ -51,31 +66,20 @@ struct expansion {
         }
         dxf_block_matrix = saved;
         --dxf_insert_depth;
+        if (outermost) dxf_insert_polygons += dxf_polygon_total - outer_base;
     }
 };
 
+// The polygons that insertion has emitted in this read reach their bound.
+bool polygons_full() {
+    const int64_t running = dxf_insert_depth > 0 ? dxf_polygon_total - outer_base : 0;
+    return dxf_insert_polygons + running >= dxf_insert_polygon_limit;
+}
+
 void multiply(const mat4& m) { mat4_multiply(dxf_block_matrix, m, dxf_block_matrix); }
 
-} // namespace
-
-int dxf_expand_insert(dxf_entity* e, double elevation, vec3 extrusion) {
-    (void)extrusion; // the record's own, normalised in place
-    if (dxf_insert_depth >= depth_limit) {
-        signal_too_deep();
-        return 0;
-    }
-    const dxf_block* block = nullptr;
-    for (const dxf_block* b = dxf_blocks; b && !block; b = b->next)
-        if (same_name(b->name, e->name)) block = b;
-    if (!block) {
-        if (std::strcmp(e->name, "VIEWPORT") == 0) return 0;
-        dxf_report_error(4004);
-        return -1;
-    }
-    if (dxf_insert_expansions >= dxf_insert_expansion_limit) {
-        signal_too_deep();
-        return 0;
-    }
+// One copy of the block, its grid offset given along the INSERT's own (turned, unscaled) axes.
+int expand_copy(dxf_entity* e, const dxf_block* block, double elevation, double offset_x, double offset_y) {
     ++dxf_insert_expansions;
     expansion x;
     x.work = dxf_entity_take();
@@ -92,6 +96,8 @@ int dxf_expand_insert(dxf_entity* e, double elevation, vec3 extrusion) {
     multiply(mat4{{1, 0, 0, at.x, 0, 1, 0, at.y, 0, 0, 1, at.z, 0, 0, 0, 1}});
     const double a = e->angle_start / 180 * M_PI, c = std::cos(a), s = std::sin(a);
     multiply(mat4{{c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}});
+    if (offset_x != 0 || offset_y != 0)
+        multiply(mat4{{1, 0, 0, offset_x, 0, 1, 0, offset_y, 0, 0, 1, 0, 0, 0, 0, 1}});
     multiply(mat4{{e->scale_x, 0, 0, 0, 0, e->size_42, 0, 0, 0, 0, e->size_43, 0, 0, 0, 0, 1}});
     const vec3 b = block->base;
     multiply(mat4{{1, 0, 0, -b.x, 0, 1, 0, -b.y, 0, 0, 1, -b.z, 0, 0, 0, 1}});
@@ -99,6 +105,10 @@ int dxf_expand_insert(dxf_entity* e, double elevation, vec3 extrusion) {
     const int32_t insert_layer = e->layer;
     int result = 0;
     for (const dxf_stored_entity* st = block->entities; st; st = st->next) {
+        if (polygons_full()) {
+            signal_too_deep();
+            return 0;
+        }
         dxf_entity* w = x.work;
         dxf_entity_alloc_arrays(w, st->point_index > 4 ? st->point_index : 4, st->face_index);
         dxf_load_stored_entity(w, st);
@@ -113,10 +123,54 @@ int dxf_expand_insert(dxf_entity* e, double elevation, vec3 extrusion) {
     return result;
 }
 
+} // namespace
+
+void dxf_insert_begin_read() {
+    dxf_insert_depth = 0;
+    dxf_insert_expansions = 0;
+    dxf_insert_polygons = 0;
+    dxf_insert_stopped = 0;
+    missing_blocks.clear();
+}
+
+int dxf_expand_insert(dxf_entity* e, double elevation, vec3 extrusion) {
+    (void)extrusion; // the record's own, normalised in place
+    if (dxf_insert_depth >= depth_limit) {
+        signal_too_deep();
+        return 0;
+    }
+    const dxf_block* block = nullptr;
+    for (const dxf_block* b = dxf_blocks; b && !block; b = b->next)
+        if (same_name(b->name, e->name)) block = b;
+    if (!block) {
+        if (std::strcmp(e->name, "VIEWPORT") == 0) return 0;
+        // Once per name: a block that inserts itself and a missing one would alert at every expansion.
+        if (missing_blocks.insert(dxf_name_key(e->name)).second) dxf_report_error(4004);
+        return -1;
+    }
+    // A grid of columns and rows; copies that would coincide (no spacing) are made once.
+    const int columns = e->size_44 != 0 && e->count70 > 1 ? e->count70 : 1;
+    const int rows = e->size_45 != 0 && e->count71 > 1 ? e->count71 : 1;
+    const double dx = e->size_44, dy = e->size_45;
+    int result = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            if (dxf_insert_expansions >= dxf_insert_expansion_limit || polygons_full()) {
+                signal_too_deep();
+                return 0;
+            }
+            result = expand_copy(e, block, elevation, c * dx, r * dy);
+        }
+    return result;
+}
+
 int dxf_load_stored_entity(dxf_entity* work, const dxf_stored_entity* s) {
     work->layer = s->layer;
     work->count71 = s->count71;
     work->count72 = s->count72;
+    work->count70 = s->count70;
+    work->size_44 = s->size_44;
+    work->size_45 = s->size_45;
     work->angle_start = s->angle_start;
     work->angle_end = s->angle_end;
     work->scale_x = s->scale_x;

@@ -51,7 +51,6 @@ namespace {
 std::unordered_set<std::string> dxf_skip_layers;
 fio_stream* dxf_log = nullptr;
 
-constexpr int32_t layer_limit = 1000000;
 constexpr int kind_end_of_input = -1;
 
 void log_printf(const char* format, int value) {
@@ -188,7 +187,7 @@ void release_state() {
 }
 
 int create_layer_named(const char* name) {
-    if (++dxf_layer_count > layer_limit) {
+    if (++dxf_layer_count > dxf_layer_limit) {
         dxf_report_error(4006);
         return -1;
     }
@@ -287,25 +286,31 @@ int dxf_read_group() {
     return dxf_kind_int;
 }
 
-int dxf_next_group() {
+int dxf_next_group() { return dxf_next_listed_group(nullptr, 0); }
+
+int dxf_next_listed_group(const uint8_t* list, int length) {
     progress_tick();
     dxf_prev_group = dxf_cur_group;
+    // Reading ends at the "EOF" group: what a writer leaves after it (an end-of-file byte, padding) is
+    // not part of the drawing.
+    if (dxf_prev_group.code == 0 && dxf_prev_group.keyword == kw_eof) {
+        dxf_cur_group.code = 999;
+        dxf_cur_group.keyword = -1;
+        dxf_cur_group.text[0] = 0;
+        return dxf_stop;
+    }
     int kind;
     do {
         kind = dxf_read_group();
-        if (kind == kind_end_of_input) {
-            // Nothing follows the "EOF" group.
-            if (dxf_prev_group.code == 0 && dxf_prev_group.keyword == kw_eof) {
-                dxf_cur_group.code = 999;
-                dxf_cur_group.keyword = -1;
-                return dxf_stop;
-            }
-            end_of_input();
-        }
+        if (kind == kind_end_of_input) end_of_input();
     } while (kind == dxf_kind_comment || dxf_cur_group.code > 999);
     if (kind == dxf_kind_unknown) {
         dxf_report_error(4003);
         return dxf_stop;
+    }
+    if (list && dxf_cur_group.code != 0 && !dxf_code_accepted(list, length, dxf_cur_group.code)) {
+        dxf_cur_group.keyword = -1;
+        return kind;
     }
     if (!dxf_apply_group()) return dxf_stop;
     return kind;
@@ -361,7 +366,12 @@ int dxf_apply_group() {
     case 43: e.size_43 = g.real_value; break;
     case 50: e.angle_start = g.real_value; break;
     case 51: e.angle_end = g.real_value; break;
-    case 70: e.flags = static_cast<uint8_t>(g.int_value & 0xff); break;
+    case 44: e.size_44 = g.real_value; break;
+    case 45: e.size_45 = g.real_value; break;
+    case 70:
+        e.flags = static_cast<uint8_t>(g.int_value & 0xff);
+        e.count70 = saturate16(g.int_value);
+        break;
     case 71: case 72: case 73: case 74:
         if (code == 71) e.count71 = saturate16(g.int_value);
         if (code == 72) e.count72 = saturate16(g.int_value);
@@ -376,14 +386,24 @@ int dxf_apply_group() {
     return 1;
 }
 
-int dxf_skip_layer(const char* name) { return dxf_skip_layers.count(name) != 0; }
+int dxf_skip_layer(const char* name) { return dxf_skip_layers.count(dxf_name_key(name)) != 0; }
+
+std::string dxf_name_key(const char* name) {
+    std::string key = name;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return key;
+}
 
 void dxf_report_error(int code) {
     log_printf("line %d\n", scan_line);
     dxf_error_code = code;
     int alert = code == 4003 ? 80 : code == 4004 ? 79 : code == 4006 ? 78 : 0;
     if (alert) {
-        err_format(alert);
+        if (alert == 78)
+            err_format(alert, g_scanner.source.c_str(), dxf_layer_limit);
+        else
+            err_format(alert);
         err_alert(0);
     } else if (code >= 4007 && code <= 4010) {
         log_printf("DXF Error %d\n", code);
@@ -415,13 +435,13 @@ int dxf_read_layer_table() {
         status = dxf_next_group();
         e->kind = static_cast<int8_t>(dxf_prev_group.keyword);
         if (dxf_prev_group.code == 0 && dxf_prev_group.keyword == kw_layer) {
-            int c;
+            static constexpr uint8_t entry_codes[] = {62, 6, 70, 2};
             do {
-                status = dxf_next_group();
-                c = dxf_cur_group.code;
-            } while ((c == 62 || c == 6 || c == 70 || c == 2) && status != dxf_stop);
-            if (std::strncmp(e->name, "AME_", 4) == 0 || (e->flags & 1)) {
-                dxf_skip_layers.emplace(e->name);
+                status = dxf_next_listed_group(entry_codes, sizeof entry_codes);
+            } while (dxf_cur_group.code != 0 && status != dxf_stop);
+            std::string key = dxf_name_key(e->name);
+            if (key.compare(0, 4, "AME_") == 0 || (e->flags & 1)) {
+                dxf_skip_layers.emplace(std::move(key));
             } else if (create_layer_named(e->name) < 0) {
                 status = dxf_stop;
             }
@@ -451,12 +471,12 @@ int dxf_read_blocks() {
             }
             e->points[0].z = 0;
             do {
-                status = dxf_next_group();
+                status = dxf_next_listed_group(header_codes, sizeof header_codes);
                 if (dxf_cur_group.code == 2) {
                     text_copy(name, dxf_cur_group.text, sizeof name);
                     seen = true;
                 }
-            } while (dxf_code_accepted(header_codes, sizeof header_codes, dxf_cur_group.code) && status != dxf_stop);
+            } while (dxf_cur_group.code != 0 && status != dxf_stop);
             dxf_block_name_pending = 0;
             if (status == dxf_stop) return status;
             dxf_block* b = dxf_block_alloc();
@@ -524,9 +544,7 @@ int dxf_read_file() {
     dxf_classes_warned = 0;
     dxf_block_name_pending = 0;
     dxf_polyface_mode = 0;
-    dxf_insert_depth = 0;
-    dxf_insert_expansions = 0;
-    dxf_insert_stopped = 0;
+    dxf_insert_begin_read();
 
     int result = 0;
     bool completed = read_guarded([&] {

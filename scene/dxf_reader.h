@@ -32,6 +32,9 @@ enum dxf_keyword : int {
 };
 extern const char* const dxf_keywords[dxf_keyword_count];
 
+// Layers one read may create; past it, alert 78 (naming the drawing and this limit) stops the read.
+constexpr int32_t dxf_layer_limit = 1000000;
+
 // Kinds of dxf_read_group.
 enum : int { dxf_kind_text = 0, dxf_kind_int = 1, dxf_kind_real = 2, dxf_kind_comment = 3, dxf_kind_unknown = 5 };
 // Statuses of the loops: 0, 1 or 2 go on; 4 stops; 7 is the end of the file.
@@ -65,6 +68,10 @@ extern std::string dxf_log_path;
 int dxf_read_file();
 int dxf_read_group();
 int dxf_next_group();
+// The same step inside an entity or entry: the new group is applied only when its code is 0 or on the
+// list; any other group is passed over, so that codes a reader does not know (a writer's subclass
+// markers) neither end the entity nor change it.
+int dxf_next_listed_group(const uint8_t* list, int length);
 int dxf_apply_group();
 void dxf_report_error(int code);
 int dxf_skip_section();
@@ -72,6 +79,9 @@ int dxf_read_layer_table();
 int dxf_read_blocks();
 
 int dxf_skip_layer(const char* name); // 1 when the name is on the skip list
+// DXF names (layers, blocks) are case-blind: the key of a name is the name with its ASCII letters in
+// upper case, so that the match does not depend on the locale.
+std::string dxf_name_key(const char* name);
 
 void dxf_entity_alloc_arrays(dxf_entity* ent, int32_t points, int32_t faces);
 void dxf_entity_free_arrays(dxf_entity* ent);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/file_io.h"
 #include "core/messages.h"
@@ -26,27 +27,24 @@ namespace {
 
 std::string poly_line;
 int32_t layer_capacity = 0;
-// Name (as stored) to the lowest layer of that name: the table's own lookup, without its linear walk.
+// Name key (whole, case-blind) to the lowest layer of that name: the table's own lookup, without its
+// linear walk. The key of each layer is kept, since the stored names are cut.
 std::unordered_map<std::string, int32_t> layer_index;
-
-std::string stored_form(const char* name) {
-    char cut[dxf_layer_name_size];
-    text_copy(cut, name, sizeof cut);
-    return cut;
-}
+std::vector<std::string> layer_keys;
 
 void index_name(int32_t i) {
-    auto [it, fresh] = layer_index.emplace(dxf_layer_names[i], i);
+    auto [it, fresh] = layer_index.emplace(layer_keys[static_cast<size_t>(i)], i);
     if (!fresh && it->second > i) it->second = i;
 }
 
 void unindex_name(int32_t i) {
-    auto it = layer_index.find(dxf_layer_names[i]);
+    const std::string& key = layer_keys[static_cast<size_t>(i)];
+    auto it = layer_index.find(key);
     if (it == layer_index.end() || it->second != i) return;
     layer_index.erase(it);
     for (int32_t j = i + 1; j < dxf_sink_layer_total; ++j)
-        if (std::strcmp(dxf_layer_names[j], dxf_layer_names[i]) == 0) {
-            layer_index.emplace(dxf_layer_names[j], j);
+        if (layer_keys[static_cast<size_t>(j)] == key) {
+            layer_index.emplace(key, j);
             break;
         }
 }
@@ -58,6 +56,7 @@ void dxf_sink_reset() {
     dxf_current_layer = -1;
     dxf_polygon_total = 0;
     layer_index.clear();
+    layer_keys.clear();
 }
 
 int32_t dxf_sink_add_layer() {
@@ -71,6 +70,8 @@ int32_t dxf_sink_add_layer() {
         std::snprintf(dxf_layer_names[i], 32, "0");
     else
         std::snprintf(dxf_layer_names[i], 32, " Layer %d", i + 1);
+    layer_keys.resize(static_cast<size_t>(dxf_sink_layer_total));
+    layer_keys[static_cast<size_t>(i)] = dxf_name_key(dxf_layer_names[i]);
     index_name(i);
     if (dxf_current_layer == -1) dxf_current_layer = i;
     return i;
@@ -79,7 +80,7 @@ int32_t dxf_sink_add_layer() {
 int64_t dxf_sink_layer_bytes() { return int64_t{dxf_sink_layer_total} * 32; }
 
 int32_t dxf_sink_find_layer(const char* name) {
-    auto it = layer_index.find(stored_form(name));
+    auto it = layer_index.find(dxf_name_key(name));
     return it == layer_index.end() ? -1 : it->second;
 }
 
@@ -87,6 +88,7 @@ void dxf_sink_name_layer(int32_t i, const char* name) {
     if (i < 0 || i >= dxf_sink_layer_total) return;
     unindex_name(i);
     text_copy(dxf_layer_names[i], name, dxf_layer_name_size);
+    layer_keys[static_cast<size_t>(i)] = dxf_name_key(name);
     index_name(i);
 }
 

@@ -18,9 +18,10 @@ extern int32_t dxf_polygon_total;
 // when there is none.
 int32_t dxf_sink_add_layer();
 int64_t dxf_sink_layer_bytes();
-// The first layer of that name (compared in its stored, cut form), or -1.
+// The first layer of that name, or -1. Names are compared whole and case-blind (dxf_name_key), so that
+// long names sharing their first 23 characters stay apart although their stored forms are equal.
 int32_t dxf_sink_find_layer(const char* name);
-// Writes the name of layer i, cut to 23 characters.
+// Writes the name of layer i, cut to 23 characters; the whole name stays its key.
 void dxf_sink_name_layer(int32_t i, const char* name);
 // Empties the layer table for a new conversion.
 void dxf_sink_reset();

@@ -17,6 +17,7 @@
 #include "core/messages.h"
 #include "core/paged_array.h"
 #include "core/program.h"
+#include "core/read_failure.h"
 #include "core/strings.h"
 #include "core/text_scanner.h"
 #include "materials/lib_browser.h"
@@ -250,7 +251,16 @@ int import_begin() {
     import_progress_last = 0;
 
     folder_enter_document();
-    if (!scan_open_file(import_source_path.data())) {
+    // An empty source ends its input at the open: that is alert 5 and a failed import, not the end of
+    // the program.
+    int opened = 0;
+    if (!read_guarded([&] { opened = scan_open_file(import_source_path.data()); })) {
+        scan_close();
+        progress_close(nullptr);
+        g_progress_open = false;
+        return 0;
+    }
+    if (!opened) {
         err_format(alert_file_missing, import_source_path.data());
         err_alert(0);
         progress_close(nullptr);

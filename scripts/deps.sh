@@ -11,6 +11,10 @@ if [ "${1:-}" = "--test" ]; then
   # The fuzz targets: clang and its libFuzzer runtime.
   packages+=(clang libclang-rt-dev)
 fi
+# Peers the benchmarks measure against (stb_image for the picture readers).
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libstb-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -194,6 +194,11 @@ void Safe_kill_node(tree_node* node) {
     tree_free(node);
 }
 
+tree_node* tree_first_child(tree_node* node) {
+    tree_node** link = node ? first_child_link(node) : nullptr;
+    return link ? *link : nullptr;
+}
+
 int tree_contains(const tree_node* subtree, const tree_node* node) {
     if (!subtree) return 0;
     if (subtree == node) return 1;

@@ -122,6 +122,8 @@ void tree_free(tree_node* node);
 // tree_free, unless the node still lies in a material's tree: that is a fatal internal error.
 void Safe_kill_node(tree_node* node);
 
+// The first child of a split, map or turbulence; null for a leaf, a null node or an unknown kind.
+tree_node* tree_first_child(tree_node* node);
 int tree_contains(const tree_node* subtree, const tree_node* node);
 tree_node* tree_find_parent(tree_node* root, const tree_node* node, int* side);
 int tree_unlink_node(tree_node* root, tree_node* node);

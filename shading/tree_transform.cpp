@@ -14,19 +14,10 @@ vec3 turned(const vec3& v) { return {v.y, v.z, v.x}; }
 
 vec3 scaled(const vec3& v, double f) { return {v.x * f, v.y * f, v.z * f}; }
 
-tree_node* child_of(tree_node* node) {
-    switch (node->kind) {
-    case 'c': return static_cast<tree_checker*>(node)->child;
-    case 'm': return static_cast<tree_map*>(node)->child;
-    case 't': return static_cast<tree_turbulent*>(node)->child;
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
 void tree_rotate(tree_node* node, const mat4& m, int* changed) {
-    for (; node; node = child_of(node)) {
+    for (; node; node = tree_first_child(node)) {
         if (node->kind == 'c') {
             auto* c = static_cast<tree_checker*>(node);
             vec3 v;
@@ -44,7 +35,7 @@ void tree_rotate(tree_node* node, const mat4& m, int* changed) {
 }
 
 void tree_translate(tree_node* node, double dx, double dy, double dz, int* changed) {
-    for (; node; node = child_of(node)) {
+    for (; node; node = tree_first_child(node)) {
         if (node->kind == 'c') {
             auto* c = static_cast<tree_checker*>(node);
             c->origin = {c->origin.x + dx, c->origin.y + dy, c->origin.z + dz};
@@ -63,7 +54,7 @@ void tree_translate(tree_node* node, double dx, double dy, double dz, int* chang
 
 void tree_scale(tree_node* node, double f, int include_maps, int* changed) {
     if (f == 0) return; // nothing scales to nothing, and the reciprocals would be infinite
-    for (; node; node = child_of(node)) {
+    for (; node; node = tree_first_child(node)) {
         if (node->kind == 'c') {
             auto* c = static_cast<tree_checker*>(node);
             c->origin = scaled(c->origin, f);
@@ -98,7 +89,7 @@ void tree_scale(tree_node* node, double f, int include_maps, int* changed) {
 }
 
 void tree_exchange_axes(tree_node* node, int include_maps, int ctrl_down, int* changed) {
-    for (; node; node = child_of(node)) {
+    for (; node; node = tree_first_child(node)) {
         if (node->kind == 'c') {
             auto* c = static_cast<tree_checker*>(node);
             c->origin = turned(c->origin);

@@ -8,10 +8,10 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "images/named_images.h"
-#include "ui/itf_widget_least.h"
 #include "ui/platform/draw_port.h"
 #include "ui/platform/text.h"
 #include "ui/widget.h"
+#include "ui/widget_draw.h"
 
 std::array<itf_placement, itf_placement_count> itf_placements{};
 int itf_apply_pending = 1;

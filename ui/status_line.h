@@ -7,3 +7,5 @@ void status_clear();
 void status_show_text(int beep, int highlight, int timed);
 // The default line in the normal colours.
 void status_show_default();
+// Warning n (section 2) with a beep in the highlight colours, the line before it back after a while.
+void status_show_message_timed(int n);

@@ -39,7 +39,7 @@ class message_files_test : public quilvar_test {
 protected:
     void SetUp() override {
         quilvar_test::SetUp();
-        for (const char* name : {"quilva0.mes", "quilva1.mes"})
+        for (const char* name : {"quilva0.mes", "quilva1.mes", "quilva0.mnu", "quilva1.mnu"})
             write_file(name, read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/" + name));
     }
     void TearDown() override {
@@ -95,7 +95,7 @@ const cited cited_entries[] = {
     {3, 47, ""}, {3, 50, "d"}, {3, 51, ""}, {3, 52, ""}, {3, 53, ""}, {3, 54, ""}, {3, 55, ""},
     {3, 56, "sd"}, {3, 57, "sd"}, {3, 58, "sd"}, {3, 59, "sd"}, {3, 60, "dd"}, {3, 61, "dd"},
     {3, 62, "sd"}, {3, 63, "sd"}, {3, 64, ""}, {3, 66, "ssd"}, {3, 67, "ssd"}, {3, 68, "ssd"},
-    {3, 69, ""}, {3, 70, ""}, {3, 75, ""}, {3, 77, ""}, {3, 78, ""}, {3, 79, ""}, {3, 80, ""}, {3, 82, ""},
+    {3, 69, ""}, {3, 70, ""}, {3, 75, ""}, {3, 77, ""}, {3, 78, "sd"}, {3, 79, ""}, {3, 80, ""}, {3, 82, ""},
 };
 
 TEST_F(message_files_test, every_cited_entry_exists_with_the_arguments_of_its_callers) {

@@ -15,6 +15,11 @@ namespace {
 
 class messages_test : public quilvar_test {
 protected:
+    // Every language loaded here has a menu file, one that holds no menu.
+    void SetUp() override {
+        quilvar_test::SetUp();
+        for (const char* name : {"quilva0.mnu", "quilva1.mnu"}) write_file(name, "# no menus\n");
+    }
     void TearDown() override {
         scan_close();
         quilvar_test::TearDown();
@@ -113,6 +118,13 @@ TEST_F(messages_test, a_missing_file_ends_the_program_through_the_error_file) {
     ASSERT_EQ(chdir("elsewhere"), 0);
     EXPECT_PROGRAM_END(-1, msg_load(3));
     EXPECT_EQ(error_file(), "\nSORRY, cannot find or use 'quilva3.mes'!\n");
+}
+
+TEST_F(messages_test, a_language_without_its_menu_file_ends_the_program_after_its_messages) {
+    write_file("quilva2.mes", nine_sections());
+    EXPECT_PROGRAM_END(-1, msg_load(2));
+    EXPECT_EQ(error_file(), "\nSORRY, cannot find or use 'quilva2.mnu'!\n");
+    EXPECT_EQ(msg_table.language, 2);
 }
 
 TEST_F(messages_test, a_text_cut_by_the_end_of_the_file_ends_the_program_with_the_old_table_intact) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <vector>
 
 #include "core/folders.h"
@@ -232,4 +234,176 @@ TEST_F(paged_array_test, the_renderer_takes_frames_twenty_at_a_time) {
     int64_t before = mem_live_bytes();
     vm_create(0, 60, vm_swap_open());
     EXPECT_GE(mem_live_bytes() - before, 20 * vm_page_size);
+}
+
+namespace {
+
+// The rules of the least-recently-used list as moved at every change of page: a change brings the page to
+// the newest end, the array's own lock moves with it, and a page-out takes the oldest page without locks.
+struct lru_model {
+    struct page_ref {
+        int array, page;
+        bool operator==(const page_ref&) const = default;
+    };
+    std::vector<page_ref> order; // oldest first
+    std::vector<std::vector<int>> locks;
+    std::vector<int> current;
+
+    void add_array(int pages) {
+        locks.emplace_back(pages, 0);
+        current.push_back(-1);
+        for (int p = 0; p < pages; ++p) order.push_back({static_cast<int>(current.size()) - 1, p});
+    }
+    void use(int a, int p) {
+        if (p == current[a]) return;
+        std::erase(order, page_ref{a, p});
+        order.push_back({a, p});
+        if (current[a] != -1 && locks[a][current[a]] > 0) --locks[a][current[a]];
+        current[a] = p;
+        ++locks[a][p];
+    }
+    page_ref page_out() {
+        auto it = std::find_if(order.begin(), order.end(), [&](const page_ref& r) { return locks[r.array][r.page] == 0; });
+        page_ref r = *it;
+        order.erase(it);
+        if (current[r.array] == r.page) current[r.array] = -1;
+        return r;
+    }
+};
+
+// Every element of a plain copy, read back through changes of page in a random order.
+struct mirrored_array {
+    paged_array* arr;
+    int32_t elem;
+    std::vector<uint8_t> copy;
+
+    mirrored_array(int32_t elem_size, int32_t count, swap_file* sf, std::mt19937& rng)
+        : arr(vm_create(10, elem_size, sf)), elem(elem_size), copy(static_cast<size_t>(elem_size) * count) {
+        for (uint8_t& b : copy) b = static_cast<uint8_t>(rng());
+        for (int32_t i = 0; i < count; ++i) std::memcpy(vm_at_grow(arr, i), &copy[static_cast<size_t>(i) * elem], static_cast<size_t>(elem));
+    }
+    int32_t count() const { return static_cast<int32_t>(copy.size() / static_cast<size_t>(elem)); }
+    bool same(int32_t i) { return std::memcmp(vm_at(arr, i), &copy[static_cast<size_t>(i) * elem], static_cast<size_t>(elem)) == 0; }
+    void write(int32_t i, uint8_t v) {
+        std::memset(vm_at(arr, i), v, static_cast<size_t>(elem));
+        std::memset(&copy[static_cast<size_t>(i) * elem], v, static_cast<size_t>(elem));
+    }
+};
+
+} // namespace
+
+TEST_F(paged_array_test, page_outs_follow_the_least_recently_used_order_with_locks_kept) {
+    swap_file* sf = vm_swap_open();
+    constexpr int pages_a = 12, pages_b = 9;
+    // 64-byte and 60-byte elements: 256 and 273 to a page.
+    paged_array* arrays[2] = {vm_create((pages_a - 2) * 256, 64, sf), vm_create((pages_b - 2) * 273, 60, sf)};
+    ASSERT_EQ(arrays[0]->page_count, pages_a);
+    ASSERT_EQ(arrays[1]->page_count, pages_b);
+    lru_model model;
+    model.add_array(pages_a);
+    model.add_array(pages_b);
+    std::mt19937 rng(7);
+    std::vector<std::pair<int, int32_t>> held; // (array, page) locked by vm_at_locked
+    int outs = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const int a = static_cast<int>(rng() % 2);
+        paged_array* arr = arrays[a];
+        const int32_t i = static_cast<int32_t>(rng() % static_cast<uint32_t>(arr->page_count * arr->per_page));
+        const int32_t page = i / arr->per_page;
+        const uint32_t what = rng() % 100;
+        if (what < 4 && model.locks[a][page] < 3) {
+            int32_t got = -1;
+            vm_at_locked(arr, i, &got);
+            ASSERT_EQ(got, page);
+            model.use(a, page);
+            ++model.locks[a][page];
+            held.emplace_back(a, got);
+        } else if (what < 8 && !held.empty()) {
+            const size_t k = rng() % held.size();
+            vm_unlock(arrays[held[k].first], held[k].second);
+            if (model.locks[held[k].first][held[k].second] > 0) --model.locks[held[k].first][held[k].second];
+            held.erase(held.begin() + static_cast<ptrdiff_t>(k));
+        } else if (what < 20) {
+            // One page goes out: the heap refuses a page-sized block once.
+            const lru_model::page_ref expected = model.page_out();
+            mem_refuse_next(1);
+            mem_free(mem_alloc(vm_page_size));
+            ++outs;
+            for (int b = 0; b < 2; ++b)
+                for (int32_t p = 0; p < arrays[b]->page_count; ++p) {
+                    SCOPED_TRACE(testing::Message() << "step " << step << " array " << b << " page " << p);
+                    const bool out = std::find(model.order.begin(), model.order.end(), lru_model::page_ref{b, p}) ==
+                                     model.order.end();
+                    ASSERT_EQ(arrays[b]->pages[p]->frame == nullptr, out);
+                    ASSERT_EQ(arrays[b]->pages[p]->locks, model.locks[b][p]);
+                }
+            ASSERT_EQ(arrays[expected.array]->pages[expected.page]->frame, nullptr);
+        } else {
+            vm_at(arr, i);
+            model.use(a, page);
+        }
+    }
+    EXPECT_GT(outs, 400);
+}
+
+TEST_F(paged_array_test, every_element_reads_back_through_random_page_changes_under_a_small_budget) {
+    mem_set_budget(48 * vm_page_size);
+    swap_file* sf = vm_swap_open();
+    std::mt19937 rng(11);
+    // A power of two to a page and not: both ways of finding the page.
+    mirrored_array a(32, 400 * 512, sf, rng), b(60, 150 * 273, sf, rng);
+    int32_t held_page = -1;
+    const uint8_t* held = vm_at_locked(b.arr, 1000, &held_page);
+    std::vector<uint8_t> held_bytes(held, held + 60);
+    int bad = 0;
+    for (int step = 0; step < 200000; ++step) {
+        mirrored_array& m = rng() % 3 ? a : b;
+        const auto i = static_cast<int32_t>(rng() % static_cast<uint32_t>(m.count()));
+        if (rng() % 8 == 0) m.write(i, static_cast<uint8_t>(rng()));
+        else bad += !m.same(i);
+    }
+    for (mirrored_array* m : {&a, &b})
+        for (int32_t i = 0; i < m->count(); ++i) bad += !m->same(i);
+    EXPECT_EQ(bad, 0);
+    // The locked page never left and was never moved.
+    EXPECT_EQ(b.arr->pages[held_page]->frame, held - 1000 % 273 * 60);
+    EXPECT_TRUE(std::equal(held_bytes.begin(), held_bytes.end(), held));
+    vm_unlock(b.arr, held_page);
+    EXPECT_LE(mem_live_bytes(), mem_budget());
+    // Pages are rewritten in place: each has at most one copy in the swap file.
+    const int64_t pages = a.arr->page_count + b.arr->page_count;
+    EXPECT_GT(vm_swap_bytes, 0);
+    EXPECT_LE(vm_swap_bytes, pages * vm_page_size);
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(path("swapom0.tmp"))), vm_swap_bytes);
+}
+
+TEST_F(paged_array_test, the_page_of_an_index_is_exact_for_every_element_size) {
+    swap_file* sf = vm_swap_open();
+    int bad = 0;
+    for (int32_t elem = 1; elem < vm_page_size; ++elem) {
+        paged_array* arr = vm_create(1, elem, sf);
+        const int64_t d = arr->per_page;
+        const int64_t top = INT32_MAX;
+        for (int64_t i : {int64_t{0}, d - 1, d, 2 * d - 1, 7 * d, top / d * d - 1, top / d * d, top - 1, top}) {
+            bad += vm_page_of(arr, static_cast<int32_t>(i)) != static_cast<uint64_t>(i / d);
+        }
+        vm_destroy(arr);
+    }
+    EXPECT_EQ(bad, 0);
+}
+
+TEST_F(paged_array_test, a_current_page_whose_own_lock_was_given_back_is_read_again_after_it_leaves) {
+    swap_file* sf = vm_swap_open();
+    paged_array* arr = vm_create(3 * 256, 64, sf);
+    for (int32_t i = 0; i < 4 * 256; ++i) *vm_at_grow(arr, i) = static_cast<uint8_t>(i % 251);
+    vm_at(arr, 0);
+    vm_unlock(arr, 0); // the current page's own lock
+    for (int k = 0; k < 5; ++k) {
+        mem_refuse_next(1);
+        mem_free(mem_alloc(vm_page_size));
+    }
+    ASSERT_EQ(arr->pages[0]->frame, nullptr);
+    // Pointers to the frame that left would read whatever is there now.
+    EXPECT_EQ(*vm_at(arr, 5), 5);
+    EXPECT_EQ(*vm_at(arr, 3 * 256 + 1), (3 * 256 + 1) % 251);
 }

@@ -173,8 +173,9 @@ protected:
 TEST_F(db_reader_test, a_small_scene_loads_into_exactly_the_expected_model) {
     cam_target = {1, 2, 3};
     read_text("scene.db", scene_db);
-    // Object index 7 of three objects: one alert, and object 1.
-    EXPECT_EQ(alerts(), std::vector<int>{23});
+    // Object index 7 of three objects: one alert, and object 1. The map's "oak.tga" is nowhere: 14 on the
+    // status line and as an alert.
+    EXPECT_EQ(alerts(), (std::vector<int>{23, 14, 14}));
 
     ASSERT_EQ(material_count, 3);
     const material &floor = material_table[0], &glass = material_table[1], &third = material_table[2];
@@ -188,7 +189,7 @@ TEST_F(db_reader_test, a_small_scene_loads_into_exactly_the_expected_model) {
     EXPECT_STREQ(glass.shader_file, "");
     EXPECT_EQ(glass.smooth_threshold, 0.5); // -1 until its smooth face came
     EXPECT_STREQ(third.name, "Object2a");
-    EXPECT_STREQ(third.shader_file, "noshad");
+    EXPECT_STREQ(third.shader_file, ""); // "noshad" was read, and means no shader
     for (const material& m : {floor, glass, third}) EXPECT_EQ(m.file, 0);
 
     // Trees.
@@ -316,7 +317,7 @@ TEST_F(db_reader_test, a_second_database_is_appended_after_the_first) {
     // A database without lights keeps them.
     read_text("dark.db", small_db("1\np 0 3 0 1 2\n", "0"));
     EXPECT_EQ(light_count, 2);
-    EXPECT_EQ(alerts(), std::vector<int>{23});
+    EXPECT_EQ(alerts(), (std::vector<int>{23, 14, 14})); // the first file's: its missing "oak.tga"
 }
 
 TEST_F(db_reader_test, header_lines_and_properties) {

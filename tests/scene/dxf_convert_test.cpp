@@ -25,14 +25,22 @@
 namespace {
 
 std::vector<int> g_alerts;
-void record_alert(int n, std::span<const msg_arg>) { g_alerts.push_back(n); }
+std::vector<std::string> g_alert_args; // the last alert's, as text
+void record_alert(int n, std::span<const msg_arg> args) {
+    g_alerts.push_back(n);
+    g_alert_args.clear();
+    for (const msg_arg& a : args)
+        g_alert_args.push_back(a.type == msg_arg::kind::text ? a.s : std::to_string(a.i));
+}
 
 // A scene model to load into, and a drawing "house.dxf" beside the user's own "house.db" and "house.opt".
 class dxf_convert_test : public quilvar_test {
 protected:
     void SetUp() override {
         quilvar_test::SetUp();
+        temp.begin();
         write_file("quilva0.mes", ::read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mes"));
+        write_file("quilva0.mnu", ::read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mnu"));
         msg_load(0);
         vm_init([](int) {});
         swap = vm_swap_open();
@@ -63,6 +71,8 @@ protected:
         db_map_queue_clear();
         db_angle_table_free();
         run_to_end([] { vm_shutdown(); });
+        EXPECT_EQ(temp.left(), std::vector<std::string>{}) << "every import removes its private folder";
+        temp.end();
         quilvar_test::TearDown();
     }
 
@@ -99,6 +109,7 @@ protected:
     void reset_scene() { app_scene_reset(); }
 
     swap_file* swap = nullptr;
+    import_temp_guard temp;
     const std::string users_db = "my own database, saved as house\n";
     const std::string users_opt = "-dbfile \"house.db\"\n";
 };
@@ -198,7 +209,7 @@ TEST_F(dxf_convert_test, unit_factor_axes_and_failures) {
 
     const int files = scene_file_count;
     // The sentinel, then binary groups: code 0 as a byte, "SECTION", code 2, "HEADER", all NUL-ended.
-    const char binary[] = "AutoCAD Binary DXF\r\n\x1a\0\0SECTION\0\x02HEADER\0\x09$ACADVER\0\x01AC1009\0";
+    const char binary[] = "AutoCAD Binary DXF\r\n\x1a\0\0SECTION\0\x02HEADER\0\x09$ACADVER\0\x01" "AC1009\0";
     write_file("b.dxf", std::string(binary, sizeof binary - 1));
     EXPECT_EQ(convert("b.dxf"), 0);
     write_file("t.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n");
@@ -213,6 +224,64 @@ TEST_F(dxf_convert_test, unit_factor_axes_and_failures) {
     EXPECT_EQ(g_alerts, (std::vector<int>{77, 5}));
     EXPECT_EQ(scene_file_count, files + 1);
     EXPECT_EQ(::read_file("house.db"), users_db);
+}
+
+TEST_F(dxf_convert_test, an_empty_drawing_gives_alert_5_and_leaves_the_scene_as_it_was) {
+    write_file("house.dxf", read_file(dxf_file("house.dxf")));
+    ASSERT_EQ(convert("house.dxf"), 1);
+    const scene_snapshot before = take_snapshot();
+    g_alerts.clear();
+    write_file("empty.dxf", "");
+    EXPECT_EQ(convert("empty.dxf"), 0);
+    EXPECT_EQ(g_alerts, std::vector<int>{5});
+    expect_same_scene(before, take_snapshot());
+}
+
+TEST_F(dxf_convert_test, more_layers_than_the_scene_has_room_for_give_alert_78_naming_the_drawing) {
+    // One 3-D face on each of n layers; layer "0" comes first.
+    auto drawing = [](int layers) {
+        std::string text = "0\nSECTION\n2\nENTITIES\n";
+        for (int i = 1; i < layers; ++i)
+            text += "0\n3DFACE\n8\nL" + std::to_string(i) + "\n10\n" + std::to_string(i) +
+                    "\n20\n0\n11\n1\n21\n0\n12\n1\n22\n1\n";
+        return text + "0\nENDSEC\n0\nEOF\n";
+    };
+    write_file("wide.dxf", drawing(255));
+    auto beside = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder()))
+            if (e.path().filename() != "-ERRORS.QVL") names.insert(e.path().filename());
+        return names;
+    };
+    const std::set<std::string> before = beside();
+    EXPECT_EQ(convert("wide.dxf"), 0);
+    EXPECT_EQ(g_alerts, std::vector<int>{78});
+    EXPECT_EQ(g_alert_args, (std::vector<std::string>{"wide.dxf", "254"}));
+    EXPECT_EQ(scene_file_count, 0);
+    EXPECT_EQ(beside(), before) << "nothing written beside the drawing";
+
+    write_file("full.dxf", drawing(254));
+    ASSERT_EQ(convert("full.dxf"), 1);
+    EXPECT_EQ(material_count, 254);
+    // A scene that holds objects already has less room.
+    reset_scene();
+    write_file("house.dxf", read_file(dxf_file("house.dxf")));
+    ASSERT_EQ(convert("house.dxf"), 1);
+    g_alerts.clear();
+    EXPECT_EQ(convert("full.dxf"), 0);
+    EXPECT_EQ(g_alerts, std::vector<int>{78});
+    EXPECT_EQ(g_alert_args, (std::vector<std::string>{"full.dxf", "250"}));
+    EXPECT_EQ(material_count, 4);
+}
+
+TEST_F(dxf_convert_test, a_thick_closed_band_loads_as_its_whole_surface) {
+    // The band's outline closes on itself at its first corner; the triangles cover it once.
+    write_file("band.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n66\n1\n70\n1\n40\n0.2\n41\n0.2\n39\n1\n"
+                           "0\nVERTEX\n10\n0\n20\n0\n0\nVERTEX\n10\n2\n20\n0\n0\nVERTEX\n10\n2\n20\n2\n"
+                           "0\nVERTEX\n10\n0\n20\n2\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n");
+    ASSERT_EQ(convert("band.dxf"), 1);
+    ASSERT_EQ(material_count, 1);
+    EXPECT_NEAR(faces_by_object()[0].area, 2 * 1.6 + 8.8 + 7.2, 1e-4);
 }
 
 TEST_F(dxf_convert_test, the_imported_scene_is_what_the_readers_load_from_the_generated_files) {
@@ -250,9 +319,11 @@ TEST_F(dxf_convert_test, the_imported_scene_is_what_the_readers_load_from_the_ge
         EXPECT_EQ(scene_file_table[0].kind | import_flag_dxf, imported_kind) << "only the origin flag added";
         expect_same_scene(imported, from_opt);
 
-        // The database alone through its reader.
+        // The database alone, queued as a command file names it: loading the queue gives unset smoothing
+        // thresholds their 1.0.
         reset_scene();
-        db_read_file(db.c_str());
+        opt_queue_scene_file(db.c_str());
+        opt_load_queued_scenes();
         expect_same_scene(imported, take_snapshot());
 
         reset_scene();

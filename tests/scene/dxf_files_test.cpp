@@ -131,7 +131,6 @@ struct ezdxf_geometry {
     std::vector<std::pair<std::array<vec3, 2>, double>> arcs; // centre and unit normal, radius
     std::vector<vec3> points;
     vec3 t{0, 0, 0};
-    bool closed_band = false;
 };
 
 std::vector<int32_t> g_polygon_starts;
@@ -186,8 +185,6 @@ TEST_P(dxf_files_test, polygons_lie_where_ezdxf_puts_the_geometry) {
                 g.arcs.push_back({{c, n}, r});
             } else if (tag == "point") {
                 g.points.push_back(read_point(w));
-            } else if (tag == "closed") {
-                g.closed_band = true;
             } else if (tag == "t") {
                 g.t = read_point(w);
             }
@@ -267,15 +264,6 @@ TEST_P(dxf_files_test, polygons_lie_where_ezdxf_puts_the_geometry) {
         }
         const bool thick = len(e.t) > tol;
         auto on_profile = [&](const vec3& p) {
-            // The closing corner of a closed band is butt-ended here, mitred by ezdxf: only its plane is
-            // shared there.
-            if (e.closed_band) {
-                const auto& s = e.segs[0];
-                const vec3 a = sub(s[1], s[0]), b = sub(e.segs[1][1], s[0]);
-                vec3 n;
-                vec3_cross(a, b, n);
-                if (std::fabs(dot(sub(p, s[0]), n)) < tol * len(n)) return true;
-            }
             return std::any_of(e.segs.begin(), e.segs.end(), [&](const auto& s) { return on_seg(p, s); }) ||
                    std::any_of(e.arcs.begin(), e.arcs.end(), [&](const auto& a) { return on_arc(p, a); });
         };
@@ -285,26 +273,34 @@ TEST_P(dxf_files_test, polygons_lie_where_ezdxf_puts_the_geometry) {
         auto ours_has = [&](const vec3& p) {
             return std::any_of(all.begin(), all.end(), [&](const vec3& q) { return close(p, q); });
         };
-        if (thick) EXPECT_FALSE(all.empty()) << "a thickness gives faces";
+        if (thick) {
+            EXPECT_FALSE(all.empty()) << "a thickness gives faces";
+        }
         for (const vec3& p : all) {
             const vec3 base = sub(p, e.t);
             const bool on_base = on_profile(p), on_top = thick && on_profile(base);
             EXPECT_TRUE(on_base || on_top) << "vertex " << p.x << " " << p.y << " " << p.z << " off ezdxf's profile";
-            if (thick && on_base)
+            if (thick && on_base) {
                 EXPECT_TRUE(ours_has(vec3{p.x + e.t.x, p.y + e.t.y, p.z + e.t.z}))
                     << "vertex " << p.x << " " << p.y << " " << p.z << " has no partner a thickness above";
-            if (on_top && !on_base) EXPECT_TRUE(ours_has(base)) << "top vertex with no base";
+            }
+            if (on_top && !on_base) {
+                EXPECT_TRUE(ours_has(base)) << "top vertex with no base";
+            }
         }
         if (!all.empty())
             for (const vec3& p : e.points) {
                 EXPECT_TRUE(ours_has(p)) << "curve vertex " << p.x << " " << p.y << " " << p.z << " kept";
-                if (thick) EXPECT_TRUE(ours_has(vec3{p.x + e.t.x, p.y + e.t.y, p.z + e.t.z})) << "and above it";
+                if (thick) {
+                    EXPECT_TRUE(ours_has(vec3{p.x + e.t.x, p.y + e.t.y, p.z + e.t.z})) << "and above it";
+                }
             }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(committed, dxf_files_test,
-                         testing::Values("every_kind.dxf", "reader_records.dxf", "house.dxf", "extrusions.dxf"),
+                         testing::Values("every_kind.dxf", "reader_records.dxf", "house.dxf", "extrusions.dxf",
+                                         "subclass_markers.dxf", "after_eof.dxf", "grid_inserts.dxf"),
                          [](const auto& info) {
                              std::string n = info.param;
                              return n.substr(0, n.find('.'));

@@ -1,12 +1,14 @@
-// Reading DXF texts in tests: the records the reader hands over, the alerts it gives, and DXF files
-// read by ezdxf.
+// Reading DXF texts in tests: the records the reader hands over, the alerts it gives, DXF files read by
+// ezdxf, and a temporary folder of the test's own for the files an import makes.
 #pragma once
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -107,6 +109,42 @@ protected:
         for (int i = 0; i < dxf_sink_layer_total; ++i) v.push_back(dxf_layer_names[i]);
         return v;
     }
+};
+
+// A test's own temporary folder for its imports, in force as TMPDIR while the test runs: whatever an
+// import leaves there shows in left(), and end() removes the folder however the test went.
+class import_temp_guard {
+public:
+    void begin() {
+        const char* old = std::getenv("TMPDIR");
+        had_old_ = old != nullptr;
+        old_ = old ? old : "";
+        char tmpl[] = "/tmp/quilvar-imports-XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        folder_ = tmpl;
+        setenv("TMPDIR", folder_.c_str(), 1);
+    }
+    // The names in the folder.
+    std::vector<std::string> left() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder_, ec)) names.push_back(e.path().filename());
+        return names;
+    }
+    void end() {
+        if (had_old_)
+            setenv("TMPDIR", old_.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        std::error_code ec;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+        folder_.clear();
+    }
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string folder_, old_;
+    bool had_old_ = false;
 };
 
 // Runs a program with its standard output going to the file out ("" for none).

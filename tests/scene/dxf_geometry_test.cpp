@@ -26,6 +26,7 @@ protected:
         dxf_insert_layer = 0;
         dxf_open_polylines = 0;
         dxf_insert_expansion_limit = int64_t{1} << 20;
+        dxf_insert_polygon_limit = int64_t{1} << 21;
         dxf_test::TearDown();
     }
 
@@ -125,6 +126,27 @@ TEST_F(dxf_geometry_test, thick_outlines_are_closed_on_every_side) {
     EXPECT_NEAR(sum.z, 0, 1e-9);
 }
 
+TEST_F(dxf_geometry_test, a_thick_closed_band_is_a_closed_surface_without_walls_across_its_seam) {
+    // A square path of side 2, closed, 0.2 wide and 1 high: joined at its first corner like at the others.
+    auto g = convert(entities("0\nPOLYLINE\n66\n1\n70\n1\n40\n0.2\n41\n0.2\n39\n1\n0\nVERTEX\n10\n0\n20\n0\n"
+                              "0\nVERTEX\n10\n2\n20\n0\n0\nVERTEX\n10\n2\n20\n2\n0\nVERTEX\n10\n0\n20\n2\n0\nSEQEND\n"));
+    ASSERT_EQ(g.size(), 2u + 8u) << "bottom, top, four outer and four inner walls";
+    expect_points(g[0], {{-0.1, -0.1, 0}, {2.1, -0.1, 0}, {2.1, 2.1, 0}, {-0.1, 2.1, 0}, {-0.1, -0.1, 0},
+                         {0.1, 0.1, 0}, {0.1, 1.9, 0}, {1.9, 1.9, 0}, {1.9, 0.1, 0}, {0.1, 0.1, 0}});
+    vec3 sum{0, 0, 0};
+    double area = 0;
+    for (const polygon& q : g) {
+        const vec3 n = area_normal(q);
+        sum.x += n.x, sum.y += n.y, sum.z += n.z;
+        area += std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    }
+    // Bottom and top of 2.2^2 - 1.8^2 each, the outer walls 4 x 2.2, the inner 4 x 1.8.
+    EXPECT_NEAR(area, 2 * 1.6 + 8.8 + 7.2, 1e-9);
+    EXPECT_NEAR(sum.x, 0, 1e-9) << "a closed surface";
+    EXPECT_NEAR(sum.y, 0, 1e-9);
+    EXPECT_NEAR(sum.z, 0, 1e-9);
+}
+
 TEST_F(dxf_geometry_test, polylines_plain_wide_tapered_and_open) {
     const std::string square = "10\n0\n20\n0\n0\nVERTEX\n10\n2\n20\n0\n0\nVERTEX\n10\n2\n20\n2\n0\nVERTEX\n10\n0\n20\n2\n0\nSEQEND\n";
     auto g = convert(entities("0\nPOLYLINE\n66\n1\n70\n1\n40\n0.2\n41\n0.2\n0\nVERTEX\n" + square +
@@ -179,6 +201,41 @@ TEST_F(dxf_geometry_test, inserts_place_nested_blocks_with_their_transforms) {
     EXPECT_EQ(dxf_insert_depth, 0);
 }
 
+TEST_F(dxf_geometry_test, a_grid_insert_places_a_copy_per_column_and_row) {
+    const std::string blocks = "0\nBLOCK\n2\nSEAT\n10\n1\n20\n0\n30\n0\n0\nLINE\n8\n0\n10\n1\n20\n0\n11\n2\n21\n0\n0\nENDBLK\n";
+    // The copy in column c and row r lies c column spacings and r row spacings along the INSERT's turned
+    // axes from the insertion point; the spacing is not scaled.
+    auto g = convert(with_blocks(blocks, "0\nINSERT\n2\nSEAT\n10\n10\n20\n0\n41\n2\n42\n2\n50\n90\n"
+                                         "70\n3\n71\n2\n44\n4\n45\n5\n"));
+    ASSERT_EQ(g.size(), 6u);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE("column " + std::to_string(c) + ", row " + std::to_string(r));
+            const double x = 10 - 5 * r, y = 4 * c;
+            expect_points(g[static_cast<size_t>(r * 3 + c)], {{x, y, 0}, {x, y + 2, 0}});
+        }
+
+    const struct {
+        const char* what;
+        std::string body;
+        size_t copies;
+    } cases[] = {
+        {"more columns than a byte holds", "0\nINSERT\n2\nSEAT\n70\n300\n44\n1\n", 300},
+        {"copies that coincide are made once", "0\nINSERT\n2\nSEAT\n70\n3\n71\n4\n45\n2\n", 4},
+        {"no counts", "0\nINSERT\n2\nSEAT\n44\n1\n45\n1\n", 1},
+        {"negative counts", "0\nINSERT\n2\nSEAT\n70\n-3\n71\n-2\n44\n1\n45\n1\n", 1},
+        // The mesh's group 71 does not make the next INSERT a grid.
+        {"after a polygon mesh",
+         "0\nPOLYLINE\n66\n1\n70\n16\n71\n2\n72\n2\n0\nVERTEX\n70\n64\n0\nVERTEX\n70\n64\n0\nVERTEX\n70\n64\n"
+         "0\nVERTEX\n70\n64\n0\nSEQEND\n0\nINSERT\n2\nSEAT\n45\n1\n",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(convert(with_blocks(blocks, c.body)).size(), c.copies);
+    }
+}
+
 TEST_F(dxf_geometry_test, block_layers_follow_the_insert_without_changing_the_block) {
     const std::string text = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\n0\n70\n0\n0\nLAYER\n2\nOFF\n70\n1\n"
                              "0\nLAYER\n2\nDOORS\n70\n0\n0\nENDTAB\n0\nENDSEC\n" +
@@ -200,14 +257,30 @@ TEST_F(dxf_geometry_test, undefined_and_self_inserting_blocks) {
     EXPECT_EQ(g_dxf_alerts, (std::vector<int>{79}));
     EXPECT_EQ(::read_file(dxf_log_path), "line 15\nline 15\nDXF Error 4009\n");
 
+    // A block that inserts itself twice and names two missing blocks: one alert for each name in the read,
+    // however often the expansions meet them.
+    g_dxf_alerts.clear();
+    dxf_insert_expansion_limit = 4096;
+    convert(with_blocks("0\nBLOCK\n2\nSELF\n0\nINSERT\n2\nSELF\n0\nINSERT\n2\nSELF\n0\nINSERT\n2\nGONE\n"
+                        "0\nINSERT\n2\ngone\n0\nINSERT\n2\nLOST\n0\nENDBLK\n",
+                        "0\nINSERT\n2\nSELF\n0\nINSERT\n2\nGONE\n"));
+    EXPECT_EQ(g_dxf_alerts, (std::vector<int>{79, 79}));
 }
 
 // Blocks that never end, by depth or by fan-out, are cut with three beeps; what was made stays.
 TEST_F(dxf_geometry_test, runaway_block_expansions_are_cut_with_three_beeps) {
     ASSERT_TRUE(plat_start({plat_backend_choice::headless, plat_font_choice::builtin, 64, 48}));
     EXPECT_EQ(dxf_insert_expansion_limit, int64_t{1} << 20);
-    constexpr int64_t cap = 4096; // the same cut, sooner
+    EXPECT_EQ(dxf_insert_polygon_limit, int64_t{1} << 21);
+    constexpr int64_t cap = 4096; // the same cuts, sooner
+    constexpr int64_t polygon_cap = 1600;
     dxf_insert_expansion_limit = cap;
+    dxf_insert_polygon_limit = polygon_cap;
+    auto repeated = [](const std::string& text, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += text;
+        return out;
+    };
     const std::string face = "0\n3DFACE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n12\n1\n22\n1\n";
     // A tree 30 levels deep, each block inserting the next twice: 2^30 expansions if uncut.
     std::string fan;
@@ -226,6 +299,12 @@ TEST_F(dxf_geometry_test, runaway_block_expansions_are_cut_with_three_beeps) {
         {"a block inserting itself twice", "0\nBLOCK\n2\nSELF\n0\nINSERT\n2\nSELF\n0\nINSERT\n2\nSELF\n0\nENDBLK\n",
          "0\nINSERT\n2\nSELF\n0\nINSERT\n2\nSELF\n" + face, 1, cap},
         {"an acyclic fan-out", fan, "0\nINSERT\n2\nF0\n" + face, 1, cap},
+        // Few expansions, many polygons: a block of 16 faces under a block inserting itself twice. Its
+        // polygons stop at their own bound, before the expansions reach theirs.
+        {"a fan-out of a block of faces",
+         "0\nBLOCK\n2\nFACES\n" + repeated(face, 16) + "0\nENDBLK\n" +
+             "0\nBLOCK\n2\nSELF\n0\nINSERT\n2\nFACES\n0\nINSERT\n2\nSELF\n0\nINSERT\n2\nSELF\n0\nENDBLK\n",
+         "0\nINSERT\n2\nSELF\n" + face, polygon_cap + 1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,55 +317,66 @@ TEST_F(dxf_geometry_test, runaway_block_expansions_are_cut_with_three_beeps) {
         EXPECT_EQ(plat_headless()->beeps.size(), 3u);
         EXPECT_TRUE(g_dxf_alerts.empty());
         EXPECT_EQ(dxf_insert_depth, 0);
-        EXPECT_EQ(dxf_insert_expansions, c.expansions);
+        if (c.expansions >= 0)
+            EXPECT_EQ(dxf_insert_expansions, c.expansions);
+        else
+            EXPECT_LT(dxf_insert_expansions, cap);
+        EXPECT_LE(dxf_insert_polygons, polygon_cap);
         EXPECT_EQ(dxf_block_matrix.e[3], 0);
     }
     plat_stop();
 }
 
-// Nested INSERTs turned, scaled, mirrored and on other extrusion directions, against the world
-// coordinates that ezdxf's own transforms give for the same committed drawing.
-TEST_F(dxf_geometry_test, nested_inserts_land_where_ezdxf_puts_them) {
+// Nested INSERTs turned, scaled, mirrored, on other extrusion directions and in grids of copies, against
+// the world coordinates that ezdxf's own transforms give for the same committed drawings.
+TEST_F(dxf_geometry_test, nested_and_grid_inserts_land_where_ezdxf_puts_them) {
     SKIP_WITHOUT_EZDXF();
-    const std::string path = dxf_file("nested_inserts.dxf");
-    std::vector<std::vector<vec3>> want;
-    std::istringstream in(ezdxf_reads("ezdxf_world_faces.py", path));
-    double size = 0;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream w(line);
-        std::vector<vec3> f;
-        for (vec3 p; w >> p.x >> p.y >> p.z;) {
-            f.push_back(p);
-            size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    const struct {
+        const char* drawing;
+        size_t faces;
+    } drawings[] = {{"nested_inserts.dxf", 28}, {"grid_inserts.dxf", 78}};
+    for (const auto& d : drawings) {
+        SCOPED_TRACE(d.drawing);
+        const std::string path = dxf_file(d.drawing);
+        std::vector<std::vector<vec3>> want;
+        std::istringstream in(ezdxf_reads("ezdxf_world_faces.py", path));
+        double size = 0;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream w(line);
+            std::vector<vec3> f;
+            for (vec3 p; w >> p.x >> p.y >> p.z;) {
+                f.push_back(p);
+                size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+            }
+            want.push_back(f);
         }
-        want.push_back(f);
-    }
-    ASSERT_EQ(want.size(), 28u) << "ezdxf's faces of the drawing";
-    const double tol = 1e-6 * size;
-    auto g = convert(::read_file(path));
-    ASSERT_EQ(g.size(), want.size());
-    auto close = [&](const vec3& p, const vec3& q) {
-        return std::fabs(p.x - q.x) < tol && std::fabs(p.y - q.y) < tol && std::fabs(p.z - q.z) < tol;
-    };
-    // A face of three corners comes out with its last corner twice, as the file gives it.
-    auto same_corners = [&](const std::vector<vec3>& a, std::vector<vec3> b) {
-        while (b.size() > 3 && close(b.back(), b[b.size() - 2])) b.pop_back();
-        if (a.size() != b.size()) return false;
-        for (const vec3& p : a) {
-            bool found = false;
-            for (const vec3& q : b)
-                found = found || close(p, q);
-            if (!found) return false;
+        ASSERT_EQ(want.size(), d.faces) << "ezdxf's faces of the drawing";
+        const double tol = 1e-6 * size;
+        auto g = convert(::read_file(path));
+        ASSERT_EQ(g.size(), want.size());
+        auto close = [&](const vec3& p, const vec3& q) {
+            return std::fabs(p.x - q.x) < tol && std::fabs(p.y - q.y) < tol && std::fabs(p.z - q.z) < tol;
+        };
+        // A face of three corners comes out with its last corner twice, as the file gives it.
+        auto same_corners = [&](const std::vector<vec3>& a, std::vector<vec3> b) {
+            while (b.size() > 3 && close(b.back(), b[b.size() - 2])) b.pop_back();
+            if (a.size() != b.size()) return false;
+            for (const vec3& p : a) {
+                bool found = false;
+                for (const vec3& q : b)
+                    found = found || close(p, q);
+                if (!found) return false;
+            }
+            return true;
+        };
+        std::vector<bool> used(g.size(), false);
+        for (size_t i = 0; i < want.size(); ++i) {
+            bool matched = false;
+            for (size_t k = 0; k < g.size() && !matched; ++k)
+                if (!used[k] && same_corners(want[i], g[k].p)) used[k] = matched = true;
+            EXPECT_TRUE(matched) << "ezdxf face " << i << " starting at " << want[i][0].x << " " << want[i][0].y
+                                 << " " << want[i][0].z;
         }
-        return true;
-    };
-    std::vector<bool> used(g.size(), false);
-    for (size_t i = 0; i < want.size(); ++i) {
-        bool matched = false;
-        for (size_t k = 0; k < g.size() && !matched; ++k)
-            if (!used[k] && same_corners(want[i], g[k].p)) used[k] = matched = true;
-        EXPECT_TRUE(matched) << "ezdxf face " << i << " starting at " << want[i][0].x << " " << want[i][0].y << " "
-                             << want[i][0].z;
     }
 }
 

@@ -148,6 +148,46 @@ TEST_F(dxf_test, fields_carry_over_and_unknown_kinds_pass_one_group_at_a_time) {
     EXPECT_EQ(g_dxf_records[2].layer, dxf_current_layer) << "an entity without group 8 starts on the current layer";
 }
 
+TEST_F(dxf_test, groups_a_reader_does_not_list_are_passed_over_within_the_entity) {
+    // A writer's subclass markers and owner handle, and codes the applier would store (a thickness on a
+    // 3-D face, an extrusion on a trace): the entity is read whole, and the unlisted values change nothing.
+    ASSERT_EQ(read_text(dxf("0\n3DFACE\n330\n1F\n100\nAcDbEntity\n8\nF\n100\nAcDbFace\n10\n1\n20\n0\n39\n5\n"
+                            "11\n2\n21\n0\n12\n2\n22\n1\n13\n1\n23\n1\n"
+                            "0\nTRACE\n100\nAcDbTrace\n10\n0\n20\n0\n11\n1\n21\n0\n210\n0\n220\n0\n230\n-1\n"
+                            "12\n0\n22\n1\n13\n1\n23\n1\n"
+                            "0\nLINE\n10\n7\n20\n7\n11\n8\n21\n8\n")),
+              1);
+    ASSERT_EQ(g_dxf_records.size(), 3u);
+    EXPECT_EQ(g_dxf_records[0].layer, 1);
+    EXPECT_EQ(g_dxf_records[0].thickness, 0);
+    expect_points(g_dxf_records[0], {{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}});
+    expect_point(g_dxf_records[1].extrusion, 0, 0, 0);
+    expect_points(g_dxf_records[1], {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    expect_points(g_dxf_records[2], {{7, 7, 0}, {8, 8, 0}});
+    EXPECT_EQ(layer_names(), (std::vector<std::string>{"0", "F"}));
+}
+
+TEST_F(dxf_test, layer_names_are_case_blind_and_compared_whole) {
+    const std::string text =
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n5\n"
+        "0\nLAYER\n2\nWall\n70\n1\n"
+        "0\nLAYER\n2\nDoors\n70\n0\n"
+        "0\nLAYER\n2\nA_VERY_LONG_LAYER_NAME_FLOOR_1\n70\n0\n"
+        "0\nLAYER\n2\nA_VERY_LONG_LAYER_NAME_FLOOR_2\n70\n0\n"
+        "0\nLAYER\n2\n" "ame_Solids\n70\n0\n"
+        "0\nENDTAB\n0\nENDSEC\n" +
+        dxf("0\nLINE\n8\nWALL\n0\nLINE\n8\nwall\n0\nLINE\n8\ndoors\n0\nLINE\n8\nDOORS\n"
+            "0\nLINE\n8\nA_VERY_LONG_LAYER_NAME_FLOOR_1\n0\nLINE\n8\nA_VERY_LONG_LAYER_NAME_FLOOR_2\n"
+            "0\nLINE\n8\nRoof\n0\nLINE\n8\nROOF\n0\nLINE\n8\nAME_SOLIDS\n");
+    ASSERT_EQ(read_text(text), 1);
+    // The cut names stay as stored; the two long names are two layers all the same.
+    EXPECT_EQ(layer_names(),
+              (std::vector<std::string>{"Doors", "A_VERY_LONG_LAYER_NAME_", "A_VERY_LONG_LAYER_NAME_", "Roof"}));
+    std::vector<int> layers;
+    for (const dxf_record& r : g_dxf_records) layers.push_back(r.layer);
+    EXPECT_EQ(layers, (std::vector<int>{-1, -1, 0, 0, 1, 2, 3, 3, -1}));
+}
+
 TEST_F(dxf_test, header_flatland_tables_and_skipped_layers) {
     const std::string text =
         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$FLATLAND\n70\n1\n0\nENDSEC\n"
@@ -255,6 +295,27 @@ TEST_F(dxf_test, a_file_that_ends_on_eof_inside_its_section_reads) {
     EXPECT_EQ(read_text("0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n0\nEOF\n"), 1);
     EXPECT_TRUE(g_dxf_alerts.empty());
     EXPECT_EQ(g_dxf_records.size(), 1u);
+}
+
+TEST_F(dxf_test, reading_ends_at_the_eof_group_whatever_follows) {
+    const struct {
+        const char* what;
+        std::string tail;
+    } cases[] = {
+        {"an end-of-file byte", "\x1a"},
+        {"padding", std::string("\x1a\0\0\0", 4)},
+        {"lines that are no groups", "written by hand\nten\n"},
+        {"a code without its value", "10\n"},
+        {"another drawing", dxf("0\nLINE\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_dxf_records.clear();
+        g_dxf_alerts.clear();
+        EXPECT_EQ(read_text(dxf("0\nLINE\n10\n1\n") + c.tail), 1);
+        EXPECT_TRUE(g_dxf_alerts.empty());
+        EXPECT_EQ(g_dxf_records.size(), 1u);
+    }
 }
 
 struct hostile_case {

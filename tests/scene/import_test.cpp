@@ -16,6 +16,8 @@
 #include "core/messages.h"
 #include "core/paged_array.h"
 #include "core/strings.h"
+#include "core/text_scanner.h"
+#include "dxf_fixture.h"
 #include "quilvar_test.h"
 #include "scene_fixture.h"
 #include "render/render_settings.h"
@@ -223,6 +225,7 @@ class import_run_test : public import_test {
 protected:
     void SetUp() override {
         import_test::SetUp();
+        temp.begin();
         write_file("house.dxf", "0\nSECTION\n0\nEOF\n");
         write_file("house.db", users_db);
         write_file("house.opt", users_opt);
@@ -238,7 +241,8 @@ protected:
         std::set<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(folder()))
             if (e.path().filename() != "-ERRORS.QVL") names.insert(e.path().filename()); // the alerts' log
-        EXPECT_EQ(names, (std::set<std::string>{"house.db", "house.dxf", "house.opt", "quilva0.mes"}));
+        EXPECT_EQ(names,
+                  (std::set<std::string>{"house.db", "house.dxf", "house.opt", "quilva0.mes", "quilva0.mnu"}));
         EXPECT_FALSE(temp.empty());
         EXPECT_FALSE(exists(temp));
         EXPECT_EQ(import_temp_folder[0], 0);
@@ -256,6 +260,13 @@ protected:
         return temp;
     }
 
+    void TearDown() override {
+        EXPECT_EQ(temp.left(), std::vector<std::string>{}) << "every import removes its private folder";
+        temp.end();
+        import_test::TearDown();
+    }
+
+    import_temp_guard temp;
     const std::string users_db = "my own database, saved as house\n";
     const std::string users_opt = "-dbfile \"house.db\"\n";
 };
@@ -338,6 +349,16 @@ TEST_F(import_run_test, a_source_the_scanner_cannot_open_gives_alert_10) {
     EXPECT_EQ(alerts(), std::vector<int>{10});
     EXPECT_EQ(import_temp_folder[0], 0);
     EXPECT_EQ(import_vertex_store, nullptr);
+}
+
+TEST_F(import_run_test, an_empty_source_gives_alert_5_and_a_failed_import) {
+    write_file("empty.dxf", "");
+    text_copy(import_source_path.data(), "empty.dxf", 256);
+    EXPECT_EQ(import_begin(), 0);
+    EXPECT_EQ(alerts(), std::vector<int>{5});
+    EXPECT_EQ(import_temp_folder[0], 0);
+    EXPECT_EQ(import_vertex_store, nullptr);
+    EXPECT_EQ(g_scanner.fd, -1) << "the source is closed again";
 }
 
 TEST_F(import_run_test, copy_stream_splices_the_whole_rest) {

@@ -19,6 +19,7 @@ protected:
     void SetUp() override {
         quilvar_test::SetUp();
         write_file("quilva0.mes", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mes"));
+        write_file("quilva0.mnu", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mnu"));
         msg_load(0);
         vm_init(ignore_code);
         app_alloc_scene_arrays();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/folders.h"
+#include "shading/shader_graph.h"
 #include "tree_fixture.h"
 
 namespace {
@@ -13,6 +15,8 @@ protected:
         for (int32_t i = 0; i < material_count; ++i) {
             tree_free(material_table[i].tree);
             material_table[i].tree = nullptr;
+            graph_free(material_table[i].graph);
+            material_table[i].graph = nullptr;
         }
         quilvar_test::TearDown();
     }
@@ -91,14 +95,23 @@ TEST_F(tree_undo_test, restoring_the_snapshot_gives_back_the_material_exactly) {
     EXPECT_EQ(refs_of("wood.tga"), 2);
 }
 
-TEST_F(tree_undo_test, the_material_keeps_its_current_shader_graph) {
-    material& m = edited_material();
+TEST_F(tree_undo_test, restoring_attaches_the_shader_again_in_place_of_the_graph_of_the_moment) {
+    make_folder("shaders");
+    write_file("shaders/brick.qsd", "!# a shader\n\"brick\" \"Brick wall\"\n0 0 100 100\n0 0 10 10\n0 1 0\n1\n"
+                                    "> 1 50 0 0\n   0 0 10 10\n    0\n   0 0\n   -1 -1\n   0\n"
+                                    "!#\ne 100 50 20  0 0 0  0 0 0  0 0 0  6 1\n");
+    ASSERT_TRUE(folder_set_shaders(0, path("shaders").c_str()));
+    material& m = current_material_with(leaf({100, 50, 20}));
+    std::strcpy(m.shader_file, "brick.qsd");
     tree_undo_take();
-    static int a_graph = 0;
-    graph* replaced = reinterpret_cast<graph*>(&a_graph);
-    m.graph = replaced; // the shader was changed, and the old graph freed, after the snapshot
+    // The shader was changed after the snapshot: the snapshot's graph is gone, the current one is the
+    // material's to replace.
+    m.graph = graph_new();
     tree_undo_restore();
-    EXPECT_EQ(m.graph, replaced);
+    ASSERT_NE(m.graph, nullptr);
+    EXPECT_STREQ(m.graph->file_name, "brick.qsd");
+    ASSERT_NE(m.graph->nodes, nullptr);
+    EXPECT_EQ(m.graph->nodes->tree, m.tree); // bound to the restored tree
 }
 
 TEST_F(tree_undo_test, taking_and_dropping_snapshots_leaves_nothing_behind) {

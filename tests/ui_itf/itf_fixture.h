@@ -53,6 +53,14 @@ protected:
 
     static window_def* def(int number) { return itf_find_def(number); }
 
+    // The program's English messages, with the menu file of that language beside them, copied from
+    // resources/ into the test's resource folder and loaded.
+    static void load_program_messages() {
+        for (const char* file : {"quilva0.mes", "quilva0.mnu"})
+            write_file(file, read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/" + file));
+        msg_load(0);
+    }
+
 private:
     static void record_alert(int n, std::span<const msg_arg> args) {
         alert_seen a{n, "", -1};

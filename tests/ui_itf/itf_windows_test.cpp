@@ -24,8 +24,7 @@ class itf_windows : public itf_test {
 protected:
     void SetUp() override {
         itf_test::SetUp();
-        write_file("quilva0.mes", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mes"));
-        msg_load(0);
+        load_program_messages();
         solid_picture("red.tga", 51, 10, red);
         solid_picture("blue.tga", 51, 10, blue);
     }

@@ -1,6 +1,6 @@
 // The interface files and pictures of resources/: they load without an alert, define every window and
-// item the program opens, and window 50 draws as it should. The pictures are the generator's own and
-// netpbm reads them.
+// item the program opens, window 50 draws as it should, and so do the widgets of windows 15 and 17. The
+// pictures are the generator's own and netpbm reads them.
 #include <unistd.h>
 
 #include <climits>
@@ -25,6 +25,9 @@
 #include "ui/platform/platform.h"
 #include "ui/platform/text.h"
 #include "ui/platform/window.h"
+#include "ui/widget.h"
+#include "ui/widget_items.h"
+#include "ui/widget_lines.h"
 
 namespace {
 
@@ -290,6 +293,118 @@ TEST_F(resource_files, window_50_draws_its_picture_frame_and_text) {
     const std::optional<resource_picture> seen = netpbm_reading(copy, converter);
     ASSERT_TRUE(seen);
     EXPECT_TRUE(seen->pixels == screen.pixels);
+}
+
+// The client area of an open window, written into the build folder for a person to look at.
+void write_window_picture(const window_rec* w, const std::string& file) {
+    const native_window* n = native_find(w->hwnd);
+    resource_picture shot{file, n->width, n->height, {}};
+    for (uint32_t v : n->pixels) shot.pixels.push_back(v & 0xFFFFFF);
+    EXPECT_TRUE(write_targa(build_folder() + "/" + file, shot)) << file;
+}
+
+// The progress bars of window 17 at five values and the buttons of window 15 in their three looks, with the
+// interface files' own pictures, in both layouts.
+TEST_F(resource_files, the_bars_of_window_17_and_the_buttons_of_window_15_draw_from_their_styles) {
+    msg_load(0);
+    wid_init();
+    std::map<std::string, resource_picture> pictures;
+    for (resource_picture& p : resource_pictures()) pictures[p.file] = p;
+    constexpr uint32_t face = 0xD4D0C8, white = 0xFFFFFF, shade = 0x808080, dark = 0x404040, black = 0;
+    constexpr uint32_t blue = 0x3060C0;
+    auto pixel_of = [](const window_rec* w, int x, int y) {
+        const native_window* n = native_find(w->hwnd);
+        return n->pixels[static_cast<size_t>(y) * n->width + x];
+    };
+    for (int number : {0, 1}) {
+        SCOPED_TRACE("quilva" + std::to_string(number) + ".itf");
+        itf_load(number);
+        ASSERT_TRUE(alerts.empty());
+
+        ASSERT_EQ(itf_open_window(17, 1, itf_on_paint, nullptr, nullptr, nullptr, nullptr, itf_on_move, nullptr), 1);
+        window_rec* progress = itf_window_of(17);
+        std::vector<widget*> made;
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(testing::Message() << "bar " << i);
+            widget* bar = wid_create_slider_for_item(17, 10 + i);
+            ASSERT_NE(bar, nullptr);
+            made.push_back(bar);
+            EXPECT_EQ(bar->kind, WID_HSLIDER);
+            EXPECT_EQ(bar->w, 200);
+            EXPECT_EQ(wid_track_margin(bar), 1);
+            wid_set_x_range_value(bar, 0, 100, 25.0 * i, 3);
+            wid_show(bar, 1);
+            // The filled part reaches 1 + 198 x value / 100 pixels from the bar's left edge.
+            const int y = bar->y + 6, end = bar->x + 1 + 198 * i / 4;
+            EXPECT_EQ(pixel_of(progress, bar->x, y), shade);
+            EXPECT_EQ(pixel_of(progress, bar->x + 199, y), white);
+            if (i > 0) {
+                EXPECT_EQ(pixel_of(progress, end - 1, y), blue);
+            }
+            if (i < 4) {
+                EXPECT_EQ(pixel_of(progress, end, y), white);
+            }
+            EXPECT_EQ(pixel_of(progress, bar->x + 200, y), face);
+        }
+        write_window_picture(progress, "window17_widgets_" + std::to_string(number) + ".tga");
+
+        ASSERT_EQ(itf_open_window(15, 1, itf_on_paint, nullptr, nullptr, nullptr, nullptr, itf_on_move, nullptr), 1);
+        window_rec* question = itf_window_of(15);
+        widget* cancel = wid_create_for_item(15, 23, WID_BUTTON, nullptr);
+        widget* ok = wid_create_for_item(15, 24, WID_BUTTON, nullptr);
+        ASSERT_TRUE(cancel && ok);
+        made.insert(made.end(), {cancel, ok});
+        EXPECT_EQ(ok->w, 96);
+        EXPECT_EQ(ok->h, 22);
+        for (widget* w : {cancel, ok}) {
+            wid_set_transparent_text(w, 1);
+            wid_show(w, 1);
+        }
+        wid_press(ok);
+        wid_enable(cancel, 0);
+        struct look {
+            const widget* w;
+            const resource_picture* picture;
+            bool faded;
+            uint32_t ink;
+        };
+        for (const look& l : {look{ok, &pictures["buttondn.tga"], false, black},
+                              look{cancel, &pictures["button.tga"], true, shade}}) {
+            SCOPED_TRACE(wid_line_text(l.w, 0));
+            // The picture where the text leaves it, the text centred on it.
+            int left = INT_MAX, right = -1, ink = 0, differing = 0;
+            for (int y = 0; y < l.w->h; ++y)
+                for (int x = 0; x < l.w->w; ++x) {
+                    const uint32_t seen = pixel_of(question, l.w->x + x, l.w->y + y);
+                    if (y >= 4 && y < l.w->h - 4 && seen == l.ink) {
+                        ++ink;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        continue;
+                    }
+                    uint32_t want = l.picture->at(x, y);
+                    if (l.faded) {
+                        uint32_t f = 0;
+                        for (int shift : {16, 8, 0}) {
+                            const int v = int(want >> shift & 0xFF), b = int(face >> shift & 0xFF);
+                            f |= uint32_t(b + (v - b) / 5) << shift;
+                        }
+                        want = f;
+                    }
+                    differing += seen != want;
+                }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(ink, 10);
+            EXPECT_LE(std::abs(left - (l.w->w - 1 - right)), 2);
+        }
+        EXPECT_EQ(pixel_of(question, ok->x, ok->y), dark) << "pressed: the dark edge on the top left";
+        EXPECT_EQ(pixel_of(question, cancel->x, cancel->y), 0xDCD9D3u) << "disabled: white faded towards the face";
+        write_window_picture(question, "window15_widgets_" + std::to_string(number) + ".tga");
+
+        for (widget* w : made) wid_destroy(&w);
+        EXPECT_EQ(itf_close_window(15), 1);
+        EXPECT_EQ(itf_close_window(17), 1);
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "ui/platform/compositor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "ui/platform/fonts.h"
+#include "ui/platform/native_menu.h"
 #include "ui/platform/native_msg.h"
 #include "ui/platform/platform.h"
 
@@ -55,12 +58,74 @@ void draw_caption(const plat_surface& f, const native_window& w, const plat_rect
               active ? caption_text_active : caption_text_inactive);
 }
 
-void compose_window(const plat_surface& f, native_window& w) {
+void compose_frame(const plat_surface& f, native_window& w) {
     const plat_rect outer = native_outer_rect(w);
     if (w.frame != native_frame::none)
         raster_frame(f, outer.x0, outer.y0, outer.x1 - outer.x0, outer.y1 - outer.y0, frame_colour, raster_op::copy);
     if (w.frame == native_frame::caption) draw_caption(f, w, outer);
+}
+
+void compose_window(const plat_surface& f, native_window& w) {
+    compose_frame(f, w);
     raster_blit(f, w.x, w.y, w.width, w.height, w.pixels.data());
+}
+
+// ---- what higher windows leave to be seen
+
+// The client area as the blit covers it: every pixel of it is written.
+bool opaque_client(const native_window& w, plat_rect& r) {
+    if (w.width <= 0 || w.height <= 0 || w.pixels.size() != static_cast<size_t>(w.width) * static_cast<size_t>(w.height))
+        return false;
+    r = {w.x, w.y, static_cast<int>(std::min<int64_t>(int64_t{w.x} + w.width, INT32_MAX)),
+         static_cast<int>(std::min<int64_t>(int64_t{w.y} + w.height, INT32_MAX))};
+    return true;
+}
+
+bool overlaps(const plat_rect& a, const plat_rect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// The parts of r outside the hole: at most four bands.
+void cut_out(std::vector<plat_rect>& out, const plat_rect& r, const plat_rect& hole) {
+    if (!overlaps(r, hole)) {
+        out.push_back(r);
+        return;
+    }
+    if (r.y0 < hole.y0) out.push_back({r.x0, r.y0, r.x1, hole.y0});
+    if (hole.y1 < r.y1) out.push_back({r.x0, hole.y1, r.x1, r.y1});
+    const int y0 = std::max(r.y0, hole.y0), y1 = std::min(r.y1, hole.y1);
+    if (r.x0 < hole.x0) out.push_back({r.x0, y0, hole.x0, y1});
+    if (hole.x1 < r.x1) out.push_back({hole.x1, y0, r.x1, y1});
+}
+
+// Beyond this many pieces the window is blitted whole: slower, never different.
+constexpr size_t max_pieces = 256;
+
+// The client pixels that no higher client area hides, piece by piece. Only client areas hide: their
+// blits write every pixel, whatever the frames and captions above them draw.
+void blit_visible(const plat_surface& f, native_window* const* stack, size_t n, size_t i,
+                  std::vector<plat_rect>& pieces, std::vector<plat_rect>& next) {
+    native_window& w = *stack[i];
+    plat_rect client;
+    if (!opaque_client(w, client)) return;
+    pieces.assign(1, {std::max(client.x0, 0), std::max(client.y0, 0), std::min(client.x1, f.width),
+                      std::min(client.y1, f.height)});
+    if (pieces[0].x0 >= pieces[0].x1 || pieces[0].y0 >= pieces[0].y1) return;
+    for (size_t j = i + 1; j < n && !pieces.empty() && pieces.size() <= max_pieces; ++j) {
+        plat_rect hole;
+        if (!opaque_client(*stack[j], hole)) continue;
+        next.clear();
+        for (const plat_rect& r : pieces) cut_out(next, r, hole);
+        pieces.swap(next);
+    }
+    if (pieces.size() > max_pieces) {
+        raster_blit(f, w.x, w.y, w.width, w.height, w.pixels.data());
+        return;
+    }
+    for (const plat_rect& r : pieces) {
+        const plat_surface part{f.row(r.y0) + r.x0, r.x1 - r.x0, r.y1 - r.y0, f.stride};
+        raster_blit(part, w.x - r.x0, w.y - r.y0, w.width, w.height, w.pixels.data());
+    }
 }
 
 } // namespace
@@ -258,12 +323,28 @@ void native_screen_to_client(int handle, int& x, int& y) {
     }
 }
 
+namespace {
+
+// The menu bar strip; the menus draw into it.
+} // namespace
+
+// Bottom to top as native_compose_whole, but a client pixel is copied only where no higher client area
+// covers it: the frame is the same, with about one frame's worth of copying.
 void native_compose(const plat_surface& f) {
     std::array<native_window*, max_native_windows> stack{};
     const size_t n = stacking(stack);
-    // The menu bar strip; the menus draw into it.
-    raster_fill(f, 0, 0, f.width, main_menu_bar_height, button_face);
-    raster_line(f, 0, main_menu_bar_height - 1, f.width, main_menu_bar_height - 1, button_shadow, raster_op::copy);
+    native_menu_compose_bar(f);
+    std::vector<plat_rect> pieces, next;
+    for (size_t i = 0; i < n; ++i) {
+        compose_frame(f, *stack[i]);
+        blit_visible(f, stack.data(), n, i, pieces, next);
+    }
+}
+
+void native_compose_whole(const plat_surface& f) {
+    std::array<native_window*, max_native_windows> stack{};
+    const size_t n = stacking(stack);
+    native_menu_compose_bar(f);
     for (size_t i = 0; i < n; ++i) compose_window(f, *stack[i]);
 }
 

@@ -116,8 +116,10 @@ void native_screen_to_client(int handle, int& x, int& y);
 // Drawing happened: the frame needs composing.
 inline void native_touch() { compositor.changed = true; }
 
-// Composes every visible window, bottom to top, into the frame.
+// Composes every visible window, bottom to top, into the frame, copying only what stays in sight.
 void native_compose(const plat_surface& frame);
+// The same frame the plain way: every window whole, bottom to top (the reference for native_compose).
+void native_compose_whole(const plat_surface& frame);
 void native_reset();
 
 // The next n window creations fail (tests).

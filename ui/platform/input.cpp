@@ -4,6 +4,7 @@
 
 #include "ui/platform/compositor.h"
 #include "ui/platform/draw_port.h"
+#include "ui/platform/native_menu.h"
 #include "ui/platform/native_msg.h"
 #include "ui/platform/platform.h"
 
@@ -123,6 +124,13 @@ void drop(int x, int y, const std::vector<std::string>& files) {
 void input_route(const raw_event& e) {
     int x = e.x, y = e.y;
     clamp_to_frame(x, y);
+    if (native_menu_route(e, x, y)) {
+        if (e.kind == raw_kind::pointer_move || e.kind == raw_kind::button_down || e.kind == raw_kind::button_up) {
+            input.pointer_x = x;
+            input.pointer_y = y;
+        }
+        return;
+    }
     switch (e.kind) {
     case raw_kind::pointer_move:
         input.pointer_x = x;

@@ -12,6 +12,7 @@
 #include "ui/platform/input.h"
 #include "ui/platform/keyboard.h"
 #include "ui/platform/message_box.h"
+#include "ui/platform/native_menu.h"
 #include "ui/platform/native_msg.h"
 #include "ui/platform/pump.h"
 #include "ui/platform/text.h"
@@ -81,6 +82,7 @@ void plat_stop() {
     message_boxes = message_box_state{};
     busy_cursor = win_cursor_index = 0;
     cursor_shown = -1;
+    native_menu_reset();
     native_reset();
     native_messages_reset();
     input_reset();

@@ -3,6 +3,7 @@
 #include "ui/platform/compositor.h"
 #include "ui/platform/draw_port.h"
 #include "ui/platform/message_box.h"
+#include "ui/platform/native_menu.h"
 #include "ui/platform/native_msg.h"
 #include "ui/platform/platform.h"
 #include "ui/platform/pump.h"
@@ -178,6 +179,37 @@ void test_system_command(const window_rec* window, int command) {
     native_post(std::move(m));
 }
 
+namespace {
+
+void click_centre(const plat_rect& r) {
+    if (r.x1 > r.x0 && r.y1 > r.y0) test_click_at((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+}
+
+void choose_open_item(int item) {
+    if (native_menu_is_open()) click_centre(native_menu_item_rect(item));
+}
+
+} // namespace
+
+void test_choose_menu_item(int title, int item) {
+    click_centre(native_menu_title_rect(title));
+    choose_open_item(item);
+}
+
+void test_choose_system_menu_item(const window_rec* window, int item) {
+    const native_window* n = window && window->kind != -1 ? native_find(window->hwnd) : nullptr;
+    if (!n) {
+        click_centre(native_menu_system_box());
+    } else if (n->frame == native_frame::caption) {
+        test_move(n->x + n->width / 2, n->y - caption_height / 2);
+        test_press(3);
+        test_pump_all();
+        test_release(3);
+        test_pump_all();
+    }
+    choose_open_item(item);
+}
+
 void test_drop(int x, int y, const std::vector<std::string>& files) {
     test_move(x, y);
     raw_event e;
@@ -234,3 +266,5 @@ bool test_box_button(int& x, int& y) {
     y = (message_boxes.button.y0 + message_boxes.button.y1) / 2;
     return true;
 }
+
+void test_answer_file_dialogs(file_dialog_answerer answer) { file_dialog_responder = std::move(answer); }

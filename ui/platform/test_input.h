@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/platform/keyboard.h"
+#include "ui/platform/win_dialogs.h"
 
 struct window_rec;
 
@@ -39,6 +40,12 @@ void test_type(const char* text);
 // The system.
 void test_command(int command);                           // a menu choice
 void test_system_command(const window_rec* window, int command);  // the menu opens, then the choice
+// A press on a title of the menu bar and a click on an item of the menu it opens, both by position from 0,
+// through the menus' own tracking; pumps until each was handled. Nothing is chosen when either is missing.
+void test_choose_menu_item(int title, int item);
+// The same on a window's system menu, opened by a right click on its caption (the main window's, when
+// window is null, by a press on the system box of the bar).
+void test_choose_system_menu_item(const window_rec* window, int item);
 void test_drop(int x, int y, const std::vector<std::string>& files);
 void test_drop_on(const window_rec* window, const std::vector<std::string>& files);
 void test_close_frame();
@@ -59,3 +66,7 @@ bool test_pump_all(int max_steps = 10000);
 void test_answer_boxes(std::function<void()> answer);
 // Where the open message box's OK button is (its centre), screen coordinates; false when none is open.
 bool test_box_button(int& x, int& y);
+
+// File dialogs: `answer` runs for every dialog that opens and gives the chosen file and folder (true) or
+// cancels it (false); an empty function cancels every dialog again. It needs no backend.
+void test_answer_file_dialogs(file_dialog_answerer answer);

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Prints the 3-D faces of a drawing in world coordinates as ezdxf computes them, blocks expanded
-through the INSERTs' own transforms (ezdxf's matrix44), one face a line: x y z of each distinct corner.
+through the INSERTs' own transforms (ezdxf's matrix44; a grid of copies through its multi_insert), one
+face a line: x y z of each distinct corner.
 
 ezdxf's disassemble cannot express a nested INSERT under a turned, unevenly scaled one, so the
 transforms are chained here with ezdxf's matrices instead."""
@@ -10,13 +11,19 @@ import ezdxf
 from ezdxf.math import Matrix44
 
 
+def grid_copies(insert):
+    """One INSERT for each copy of a grid of the block (columns and rows), ezdxf's own expansion."""
+    return list(insert.multi_insert()) if insert.mcount > 1 else [insert]
+
+
 def faces(doc, entities, m, out):
     for e in entities:
         t = e.dxftype()
         if t == 'INSERT':
             block = doc.blocks.get(e.dxf.name)
             if block is not None:
-                faces(doc, block, e.matrix44() * m, out)
+                for copy in grid_copies(e):
+                    faces(doc, block, copy.matrix44() * m, out)
         elif t == '3DFACE':
             pts = []
             for v in m.transform_vertices(e.wcs_vertices()):

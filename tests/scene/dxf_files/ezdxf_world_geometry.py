@@ -8,7 +8,6 @@ ezdxf's own object coordinate systems and block transforms.
     arc cx cy cz nx ny nz r the circle a curved piece lies on: centre, unit normal, radius
     point x y z             a vertex of the curve that must be kept
     t x y z                 the thickness as a vector: the profile extruded along it
-    closed                  a closed wide outline: ezdxf mitres its closing corner, we do not
 """
 import math
 import sys
@@ -83,8 +82,6 @@ def geometry(e, out):
             for face in TraceBuilder.from_polyline(e).faces():
                 outline([ocs.to_wcs(Vec3(p.x, p.y, z)) for p in face], out)
             out[:] = [l for l in out if not l.startswith('point')]
-            if e.is_closed:
-                out.append('closed')
         else:
             n = len(verts)
             for i, v in enumerate(verts):
@@ -107,8 +104,9 @@ def geometry(e, out):
         for f in e.virtual_entities():
             geometry(f, out)
     elif t == 'INSERT':
-        for f in e.virtual_entities():
-            geometry(f, out)
+        for copy in (e.multi_insert() if e.mcount > 1 else [e]):
+            for f in copy.virtual_entities():
+                geometry(f, out)
 
 
 def main():

@@ -4,8 +4,11 @@
 Run by hand with the system's python3 (ezdxf 0.18) when a drawing must change, and commit the
 result: ezdxf stamps dates and handles, so the files are not made again at test time.
 
-    /usr/bin/python3 tests/scene/dxf_files/make_dxf_files.py tests/scene/dxf_files
+    /usr/bin/python3 tests/scene/dxf_files/make_dxf_files.py tests/scene/dxf_files [DRAWING ...]
+
+Naming drawings writes only those, so that the others stay as committed.
 """
+import io
 import math
 import os
 import sys
@@ -50,6 +53,10 @@ def reader_records(path):
 
 
 def house(path):
+    house_doc().saveas(path)
+
+
+def house_doc():
     doc = ezdxf.new('R12')
     doc.layers.new('FLOOR')
     doc.layers.new('BOX')
@@ -64,10 +71,14 @@ def house(path):
     outer.add_blockref('TILE', (0, 0, 0), dxfattribs={'layer': 'FLOOR'})
     outer.add_blockref('TILE', (2, 0, 0), dxfattribs={'layer': 'FLOOR', 'xscale': 2})
     msp.add_blockref('TILES', (10, 0, 1), dxfattribs={'layer': 'FLOOR', 'rotation': 90})
-    doc.saveas(path)
+    return doc
 
 
 def every_kind(path):
+    every_kind_doc().saveas(path)
+
+
+def every_kind_doc():
     doc = ezdxf.new('R12')
     doc.layers.new('WALLS')
     doc.layers.new('FROZEN', dxfattribs={'flags': 1})
@@ -112,15 +123,20 @@ def every_kind(path):
                      dxfattribs={'rotation': 90, 'xscale': 2, 'yscale': 3, 'zscale': 4, 'layer': 'FROZEN'})
     msp.add_blockref('CHAIR', (0, 10, 0), dxfattribs={'layer': 'WALLS'})
     msp.add_line((0, 0), (1, 1), dxfattribs={'layer': 'AME_FRZ'})
-    doc.saveas(path)
+    return doc
 
 
-def nested_inserts(path):
+def with_tile():
+    """A new drawing with the block TILE: two faces, not symmetric, based off their corner."""
     doc = ezdxf.new('R12')
-    msp = doc.modelspace()
     tile = doc.blocks.new('TILE', base_point=(0.5, 0, 0))
     tile.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0.25), (0, 1, 0)])
     tile.add_3dface([(0, 0, 0), (0.5, -1, 0), (1, 0, 0)])
+    return doc, doc.modelspace()
+
+
+def nested_inserts(path):
+    doc, msp = with_tile()
     row = doc.blocks.new('ROW', base_point=(0, 0, 0))
     row.add_blockref('TILE', (0, 0, 0), dxfattribs={'rotation': 30, 'xscale': 2})
     row.add_blockref('TILE', (3, 0, 0), dxfattribs={'xscale': -1})  # mirrored
@@ -155,13 +171,89 @@ def extrusions(path):
     doc.saveas(path)
 
 
+def group_pairs(text):
+    lines = text.splitlines()
+    return [(lines[i].strip(), lines[i + 1]) for i in range(0, len(lines) - 1, 2)]
+
+
+def written(doc):
+    stream = io.StringIO()
+    doc.write(stream)
+    return stream.getvalue()
+
+
+# The subclass markers some writers of release 12 files put into entities and table entries.
+SUBCLASSES = {
+    'LINE': ['AcDbLine'], 'POINT': ['AcDbPoint'], 'CIRCLE': ['AcDbCircle'], 'ARC': ['AcDbCircle', 'AcDbArc'],
+    'SOLID': ['AcDbTrace'], 'TRACE': ['AcDbTrace'], '3DFACE': ['AcDbFace'], 'TEXT': ['AcDbText'],
+    'POLYLINE': ['AcDbPolyline'], 'VERTEX': ['AcDbVertex'], 'SEQEND': [], 'INSERT': ['AcDbBlockReference'],
+    'ATTDEF': ['AcDbText', 'AcDbAttributeDefinition'], 'BLOCK': ['AcDbBlockBegin'], 'ENDBLK': ['AcDbBlockEnd'],
+}
+
+
+def with_subclass_markers(text):
+    """Every entity gets an owner handle, "AcDbEntity" before its layer and its own markers after it;
+    every LAYER entry gets its table record markers before its name."""
+    out, section, kind = [], None, None
+    pairs = group_pairs(text)
+    for i, (code, value) in enumerate(pairs):
+        if code == '0':
+            kind = value
+        elif code == '2' and pairs[i - 1] == ('0', 'SECTION'):
+            section = value
+        if section in ('BLOCKS', 'ENTITIES') and kind in SUBCLASSES:
+            if code == '5':
+                out += [(code, value), ('330', '1F')]
+                continue
+            if code == '8':
+                out += [('100', 'AcDbEntity'), (code, value)] + [('100', n) for n in SUBCLASSES[kind]]
+                continue
+        if section == 'TABLES' and kind == 'LAYER' and code == '2' and pairs[i - 1][0] != '0':
+            out += [('100', 'AcDbSymbolTableRecord'), ('100', 'AcDbLayerTableRecord')]
+        out.append((code, value))
+    return ''.join('%3s\n%s\n' % p for p in out)
+
+
+def subclass_markers(path):
+    with open(path, 'w', newline='') as f:
+        f.write(with_subclass_markers(written(every_kind_doc())))
+
+
+def after_eof(path):
+    # A DOS end-of-file byte, the padding of a fixed-size record and a stray line after the EOF group.
+    with open(path, 'wb') as f:
+        f.write(written(house_doc()).encode('ascii') + b'\x1a\x00\x00\x00junk after the end\r\n')
+
+
+def grid_inserts(path):
+    doc, msp = with_tile()
+    row = doc.blocks.new('ROW')
+    row.add_blockref('TILE', (0, 0, 0), dxfattribs={'rotation': 15}).grid(size=(1, 3), spacing=(0, 1.25))
+    row.add_3dface([(0, 0, 0), (2, 0, 0), (2, 0, 2), (0, 0, 2)])
+    msp.add_blockref('TILE', (1, 2, 0), dxfattribs={'rotation': 30, 'xscale': 2, 'yscale': 0.5}).grid(
+        size=(3, 4), spacing=(1.5, 2.5))
+    msp.add_blockref('TILE', (-3, 0, 1), dxfattribs={'extrusion': (1, 2, 3), 'rotation': -60}).grid(
+        size=(2, 2), spacing=(-1, 0.75))
+    # Copies that coincide are made once: no row spacing, so one row.
+    msp.add_blockref('TILE', (0, -5, 0)).grid(size=(3, 2), spacing=(0, 1))
+    msp.add_blockref('ROW', (5, 5, 1), dxfattribs={'rotation': 45, 'zscale': 3}).grid(size=(2, 1), spacing=(3, 0))
+    msp.add_blockref('ROW', (-4, 2, 0), dxfattribs={'extrusion': (0, 0, -1), 'xscale': -1}).grid(
+        size=(2, 2), spacing=(2, -2))
+    doc.saveas(path)
+
+
+DRAWINGS = {
+    'every_kind.dxf': every_kind, 'reader_records.dxf': reader_records, 'house.dxf': house,
+    'nested_inserts.dxf': nested_inserts, 'extrusions.dxf': extrusions,
+    'subclass_markers.dxf': subclass_markers, 'after_eof.dxf': after_eof, 'grid_inserts.dxf': grid_inserts,
+}
+
+
 def main():
+    """make_dxf_files.py [FOLDER [DRAWING ...]]: all drawings, or only those named."""
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
-    every_kind(os.path.join(out, 'every_kind.dxf'))
-    reader_records(os.path.join(out, 'reader_records.dxf'))
-    house(os.path.join(out, 'house.dxf'))
-    nested_inserts(os.path.join(out, 'nested_inserts.dxf'))
-    extrusions(os.path.join(out, 'extrusions.dxf'))
+    for name in sys.argv[2:] or DRAWINGS:
+        DRAWINGS[name](os.path.join(out, name))
 
 
 if __name__ == '__main__':

@@ -1,6 +1,8 @@
 // Composing the screen: the main window under the menu bar, program windows in two layers with their
 // captions, borders and close boxes, and the frame the backend shows.
 #include <cstdlib>
+#include <random>
+#include <vector>
 
 #include "platform_fixture.h"
 
@@ -110,4 +112,45 @@ TEST_F(compositor_test, without_a_display_the_automatic_choice_is_headless) {
     EXPECT_STREQ(plat_current()->name(), "headless");
     EXPECT_EQ(draw_port.screen_width, 64);
     EXPECT_EQ(draw_port.screen_height, 48);
+}
+
+// Copying only what stays in sight gives the frame that composing every window whole gives: windows of
+// every frame and layer, overlapping, off the screen, empty, with pixels whose top byte is set.
+TEST_F(compositor_test, composing_what_stays_in_sight_gives_the_whole_composition) {
+    std::mt19937 rng(5);
+    auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<uint32_t>(hi - lo + 1)); };
+    const native_frame frames[] = {native_frame::none, native_frame::thin_border, native_frame::caption};
+    const native_layer layers[] = {native_layer::normal, native_layer::topmost, native_layer::dialog};
+    std::vector<uint32_t> whole(static_cast<size_t>(screen_w) * screen_h), seen(whole.size());
+    const plat_surface a{whole.data(), screen_w, screen_h, screen_w}, b{seen.data(), screen_w, screen_h, screen_w};
+    int differing = 0;
+    for (int layout = 0; layout < 60; ++layout) {
+        std::vector<int> made;
+        const int count = pick(1, 12);
+        for (int k = 0; k < count; ++k) {
+            native_create_args args;
+            args.frame = frames[rng() % 3];
+            args.layer = layers[rng() % 3];
+            args.x = pick(-60, screen_w);
+            args.y = pick(-60, screen_h);
+            args.width = rng() % 6 == 0 ? 0 : pick(1, 250);
+            args.height = rng() % 6 == 0 ? 0 : pick(1, 200);
+            args.title = "Panel";
+            args.system_menu = rng() % 2;
+            args.close_item = rng() % 2;
+            const int handle = native_create(args);
+            ASSERT_NE(handle, 0);
+            for (uint32_t& p : native_find(handle)->pixels) p = static_cast<uint32_t>(rng());
+            made.push_back(handle);
+        }
+        native_set_focus(made[rng() % made.size()]);
+        if (rng() % 2) native_raise(made[0]);
+        std::fill(whole.begin(), whole.end(), 0x12345678u);
+        std::fill(seen.begin(), seen.end(), 0x12345678u);
+        native_compose_whole(a);
+        native_compose(b);
+        differing += whole != seen;
+        for (int handle : made) native_destroy(handle);
+    }
+    EXPECT_EQ(differing, 0);
 }

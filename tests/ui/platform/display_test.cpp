@@ -113,9 +113,7 @@ TEST(display_backend, the_x_screen_shows_the_headless_frame) {
     x_server server(shot_w, shot_h);
     const leak_check_pause pause;
     ASSERT_TRUE(server.start(xvfb)) << "the X server did not start";
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::unsetenv("WAYLAND_DISPLAY");
+    server.use();
     ASSERT_TRUE(plat_start({plat_backend_choice::display, plat_font_choice::builtin, shot_w, shot_h}));
     ASSERT_STREQ(plat_current()->name(), "display");
     win_init();

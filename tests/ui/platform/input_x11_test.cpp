@@ -1,47 +1,14 @@
 // The display backend's input in a real X server: a click and keys made through the server by an
 // independent tool reach the program's callbacks through the window procedures.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "message_path_fixture.h"
-#include "run_tool.h"
-#include "x_server.h"
+#include "x_display_fixture.h"
 
-namespace {
+using display_input = x_display_test;
 
-constexpr int frame_w = 320, frame_h = 240;
-
-// Pumps until `done` holds or the time is up (the server answers in its own time).
-template <class F>
-bool pump_until(F done, int timeout_ms = 5000) {
-    const int64_t deadline = monotonic_ms() + timeout_ms;
-    while (!done()) {
-        if (monotonic_ms() > deadline) return false;
-        win_pump();
-        ::usleep(1000);
-    }
-    return true;
-}
-
-} // namespace
-
-TEST(display_input, a_click_and_keys_made_through_the_x_server_reach_the_callbacks) {
-    const std::string xvfb = find_program("Xvfb"), xdotool = find_program("xdotool");
-    if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed (xvfb, xdotool)";
-
-    x_server server(frame_w, frame_h);
-    const leak_check_pause pause;
-    ASSERT_TRUE(server.start(xvfb)) << "the X server did not start";
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    ASSERT_TRUE(plat_start({plat_backend_choice::display, plat_font_choice::builtin, frame_w, frame_h}));
-    ASSERT_STREQ(plat_current()->name(), "display");
-    ASSERT_EQ(app_register_window_classes(), 1);
-    win_init();
+TEST_F(display_input, a_click_and_keys_made_through_the_x_server_reach_the_callbacks) {
     notes.clear();
     window_rec* w = win_create(40, 60, 120, 80, 0, "input", 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
@@ -68,7 +35,4 @@ TEST(display_input, a_click_and_keys_made_through_the_x_server_reach_the_callbac
         return codes.size() >= 3;
     }));
     EXPECT_EQ(codes, (std::vector<int>{'q', 8, 13}));
-
-    plat_stop();
-    server.stop();
 }

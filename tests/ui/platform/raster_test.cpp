@@ -167,6 +167,15 @@ TEST(raster, spans_that_start_past_the_surface_touch_nothing_around_it) {
     }
 }
 
+TEST(raster, boxes_wholly_beside_the_surface_draw_nothing) {
+    canvas cv(8, 6);
+    for (auto [x, y] : {std::pair{8, 1}, std::pair{30, 0}, std::pair{-9, 1}, std::pair{2, 6}, std::pair{2, -9}}) {
+        raster_fill(cv.s(), x, y, 4, 4, 0x0000FF);
+        raster_frame(cv.s(), x, y, 4, 4, 0x0000FF, raster_op::copy);
+    }
+    EXPECT_TRUE(cv.lit().empty());
+}
+
 TEST(raster, blits_copy_rows_and_drop_the_fourth_byte) {
     canvas cv(6, 4);
     const std::vector<uint32_t> src = pattern(3, 2);

@@ -1,0 +1,3 @@
+#include "app/thumb_cache.h"
+
+void app_thumb_cache_forget(const texture*) {}
