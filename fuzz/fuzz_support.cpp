@@ -122,6 +122,9 @@ void fuzz_start(int* argc, char*** argv, unsigned needs) {
     // The import's private folders go inside ours, so that they go with it.
     setenv("TMPDIR", g_folder.c_str(), 1);
     copy_resource("quilvar.res");
+    // Loading a language loads its menus too.
+    copy_resource("quilva0.mnu");
+    copy_resource("quilva1.mnu");
 
     fuzz_use_profile(false);
     program_set_end_hook(end_hook);
@@ -170,6 +173,8 @@ void fuzz_use_profile(bool installer) {
     g_profile.exit_sequence = nullptr;
 }
 
+void fuzz_copy_resource(const char* name) { copy_resource(name); }
+
 void fuzz_write_input(const char* name, const uint8_t* data, size_t size) {
     std::ofstream out(g_folder + "/" + name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -187,8 +192,9 @@ bool fuzz_run_allowing_end(const std::function<void()>& work) {
     bool ended = false;
     try {
         work();
-    } catch (const end_event&) {
+    } catch (const end_event& e) {
         ended = true;
+        if (std::getenv("QUILVAR_FUZZ_ALERTS")) std::fprintf(stderr, "the program ended (code %d), as it may here\n", e.code);
     }
     g_end_allowed = false;
     fatal_pending = 1;

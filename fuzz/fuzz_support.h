@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-// What a target needs beyond the folder, the renderer's profile and the end hook.
+// What a target needs beyond the folder (with the menu files), the renderer's profile and the end hook.
 enum : unsigned {
     fuzz_need_messages = 1,  // the English and French message files in the folder, the English loaded
     fuzz_need_scene = 2,     // the paged memory, the scene arrays and the angle table
@@ -38,6 +38,9 @@ void fuzz_enter_folder();
 // Puts the renderer's or the installer's profile in force, its exit sequence left out: an end is
 // reported where it happens, with the reader on the stack.
 void fuzz_use_profile(bool installer);
+
+// Copies a file of resources/ into the work folder.
+void fuzz_copy_resource(const char* name);
 
 // Writes the input to `name` in the work folder.
 void fuzz_write_input(const char* name, const uint8_t* data, size_t size);

@@ -183,6 +183,16 @@ put("messages", "nine_sections.mes", "Testish\n# labels\n0 \"first label\"\n1 \"
     "\"null\"\n\"help\" \"NULL\"\n0 \"warning %d\" \"NULL\"\n\"a0\" \"a1\" \"%-12.3s|%5.2f|%+d|%x|%c|%%\" \"NULL\"\n"
     "\"320 x 240\" \"NULL\" \"None\" \"NULL\" \"BMP\" \"NULL\" \"RGB\" \"NULL\"\n\"p0\" \"p1\"\n")
 
+# ---- Menu files
+
+copy("menus", "resources/quilva0.mnu")
+copy("menus", "resources/quilva1.mnu")
+put("menus", "sub_menus.mnu", 'menus_type 1\nmenu_pomme "&About..."\n'
+    'sub_menu "Recent" { id 300 "one" { function 11 help "The first" } "two" { function 12 stay_open } }\n'
+    'menu "&File" { select_key 1 "Open recent" { sub_menu "Recent" function 10 } separating_line\n'
+    '  "Quit" { function 999 select_key 1 short_cut_name "Ctrl+Q" short_cut_key "^Q" } }\n'
+    'menu "View" { checkable "Lights" { function 32 checkable select_key 2 } }\n')
+
 # ---- Image files: 4 x 3 pictures in every stored form the readers take
 
 W, H = 4, 3
