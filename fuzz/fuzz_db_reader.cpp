@@ -1,7 +1,4 @@
 // Scene databases: read into an empty scene, which a refused file must leave empty.
-#include <cstdio>
-#include <cstdlib>
-
 #include "core/paged_array.h"
 #include "fuzz_support.h"
 #include "scene/db_reader.h"
@@ -19,10 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool untouched = material_count == 0 && light_count == 0 && scene_face_count == -1 &&
                            vm_last(scene_vertex_array) == -1 && vm_last(scene_face_array) == -1 &&
                            vm_last(vertex_block_array) == -1;
-    if (scene_file_count == 0 && !untouched) {
-        std::fprintf(stderr, "\n==quilvar fuzz== a database that was not added left records in the scene\n");
-        std::abort();
-    }
+    if (scene_file_count == 0 && !untouched)
+        fuzz_finding("a database that was not added left records in the scene");
     fuzz_scene_reset();
     return 0;
 }

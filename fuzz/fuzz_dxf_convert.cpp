@@ -1,8 +1,6 @@
 // DXF drawings through the whole import: the reader, the geometry, the database and option file written
 // in the private folder and loaded, with the open-polyline and insert-layer options as the input's length
 // picks them. A failed import leaves the scene empty and no folder behind.
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/dxf_dialog.h"
@@ -21,11 +19,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 namespace {
 
-[[noreturn]] void finding(const char* what) {
-    std::fprintf(stderr, "\n==quilvar fuzz== %s\n", what);
-    std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (!loaded && (material_count != 0 || light_count != 0 || scene_face_count != -1 ||
                     vm_last(scene_vertex_array) != -1))
-        finding("a failed import left records in the scene");
+        fuzz_finding("a failed import left records in the scene");
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(fuzz_folder(), ec))
-        if (e.is_directory()) finding("the import left a folder behind");
+        if (e.is_directory()) fuzz_finding("the import left a folder behind");
     fuzz_scene_reset();
     return 0;
 }

@@ -1,7 +1,6 @@
 // Image files: the input opened by every format of the registry, its size checked, and its rows read
 // (colours, and palette indices where the format keeps a palette) until the file ends.
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -23,8 +22,9 @@ int read_through(const image_format* d, int want_indices) {
     image_file* f = img_open_read(d->name, "input.img", nullptr, 0, nullptr);
     if (!f) return 0;
     if (!img_size_ok(f->width, f->height)) {
-        std::fprintf(stderr, "\n==quilvar fuzz== %s accepted a size of %d x %d\n", d->name, f->width, f->height);
-        std::abort();
+        char what[96];
+        std::snprintf(what, sizeof what, "%s accepted a size of %d x %d", d->name, f->width, f->height);
+        fuzz_finding(what);
     }
     f->want_indices = want_indices;
     const int has_palette = f->palette ? 1 : 0;
@@ -48,9 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (read_through(*d, 0)) read_through(*d, 1);
     }
     for (const image_file& f : image_files)
-        if (f.format) {
-            std::fprintf(stderr, "\n==quilvar fuzz== an image handle was left open\n");
-            std::abort();
-        }
+        if (f.format) fuzz_finding("an image handle was left open");
     return 0;
 }

@@ -35,17 +35,18 @@ struct end_event {
     int code;
 };
 
-void end_hook(int code) {
-    if (g_end_allowed) throw end_event{code};
-    std::fprintf(stderr, "\n==quilvar fuzz== the program ended (code %d) while reading this input\n", code);
-    std::abort();
-}
-
 void remove_folder() {
     if (g_folder.empty()) return;
     if (chdir("/") != 0) return;
     std::error_code ec;
     std::filesystem::remove_all(g_folder, ec);
+}
+
+void end_hook(int code) {
+    if (g_end_allowed) throw end_event{code};
+    char what[96];
+    std::snprintf(what, sizeof what, "the program ended (code %d) while reading this input", code);
+    fuzz_finding(what);
 }
 
 // With QUILVAR_FUZZ_ALERTS set, every alert is printed: what a reproducer gives, at a glance.
@@ -165,6 +166,12 @@ void fuzz_enter_folder() {
     folder_init();
 }
 
+void fuzz_finding(const char* what) {
+    std::fprintf(stderr, "\n==quilvar fuzz== %s\n", what);
+    remove_folder();
+    std::abort();
+}
+
 void fuzz_use_profile(bool installer) {
     if (installer)
         profile_fill_installer();
@@ -194,7 +201,8 @@ bool fuzz_run_allowing_end(const std::function<void()>& work) {
         work();
     } catch (const end_event& e) {
         ended = true;
-        if (std::getenv("QUILVAR_FUZZ_ALERTS")) std::fprintf(stderr, "the program ended (code %d), as it may here\n", e.code);
+        if (std::getenv("QUILVAR_FUZZ_ALERTS"))
+            std::fprintf(stderr, "the program ended (code %d), as it may here\n", e.code);
     }
     g_end_allowed = false;
     fatal_pending = 1;
@@ -203,7 +211,8 @@ bool fuzz_run_allowing_end(const std::function<void()>& work) {
 
 void fuzz_show_interface_windows() {
     for (int n = 0; n < itf_index_size; ++n)
-        if (itf_find_def(n)) itf_open_window(n, 1, itf_on_paint, nullptr, nullptr, nullptr, nullptr, itf_on_move, nullptr);
+        if (itf_find_def(n))
+            itf_open_window(n, 1, itf_on_paint, nullptr, nullptr, nullptr, nullptr, itf_on_move, nullptr);
     plat_compose();
     for (int n = 0; n < itf_index_size; ++n) itf_close_window(n);
 }

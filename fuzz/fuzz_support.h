@@ -49,6 +49,9 @@ void fuzz_write_input(const char* name, const uint8_t* data, size_t size);
 // arrays; the scene arrays are made anew.
 void fuzz_scene_reset();
 
+// Reports a fault of the input and aborts, which libFuzzer takes for a crash; the work folder goes first.
+[[noreturn]] void fuzz_finding(const char* what);
+
 // Runs work with the program's end allowed (for a reader whose documented answer to a bad file is to end
 // the program): true when it ended. Any other end stays a finding.
 bool fuzz_run_allowing_end(const std::function<void()>& work);

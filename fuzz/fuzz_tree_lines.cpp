@@ -25,11 +25,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 namespace {
 
-[[noreturn]] void finding(const char* what) {
-    std::fprintf(stderr, "\n==quilvar fuzz== %s\n", what);
-    std::abort();
-}
-
 // The tree in the file, or null when the read was abandoned. Queued maps get their textures, as the
 // texture loader gives them, so that the writer writes them.
 tree_node* read_tree(const char* name, int end_ok, bool* ok) {
@@ -50,9 +45,9 @@ tree_node* read_tree(const char* name, int end_ok, bool* ok) {
 
 std::string write_tree(const char* name, const tree_node* root) {
     fio_stream out;
-    if (!out.open(name, fio_write_truncate)) finding("cannot write the tree");
+    if (!out.open(name, fio_write_truncate)) fuzz_finding("cannot write the tree");
     db_write_tree(out, 0, root);
-    if (!out.close()) finding("cannot write the tree");
+    if (!out.close()) fuzz_finding("cannot write the tree");
     std::ifstream in(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -61,7 +56,7 @@ std::string write_tree(const char* name, const tree_node* root) {
 std::string rewrite(const char* from, const char* to) {
     bool ok = false;
     tree_node* again = read_tree(from, 1, &ok);
-    if (!ok || !again) finding("a written tree does not read back");
+    if (!ok || !again) fuzz_finding("a written tree does not read back");
     std::string text = write_tree(to, again);
     tree_free(again);
     return text;
@@ -104,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string first = write_tree("first.tree", root);
         tree_free(root);
         const std::string second = rewrite("first.tree", "second.tree");
-        if (!settled(first, second)) finding("a written tree reads back as another");
+        if (!settled(first, second)) fuzz_finding("a written tree reads back as another");
     }
     return 0;
 }
