@@ -305,3 +305,19 @@ put("image_file", "grey16_rle.rgb", sgi(1, 2, True, 65535))
 put("image_file", "rgb16_small_max_little.rgb", sgi(3, 2, False, 255, little=True))
 
 put("image_file", "picture.dat", struct.pack(">HH", W, H) + b"".join(bytes(p) for p in PIXELS))
+
+# ---- The picture catalogue's list
+
+put("catalog", "list.txt", 'alert.tga 32 32 128\nbutton.tga 60 20 129\n"with blank.tga" 1 2 130\n"#hash.tga" 4 3 131\n'
+    '"" 0 0 132\n')
+
+# ---- Run-length coded previews: the pixel count (two bytes, low first), then packets
+
+def runs(count, packets):
+    return struct.pack("<H", count) + b"".join(packets)
+
+RUN = lambda n, rgb: bytes((128 + n,)) + bytes(rgb)
+LITERAL = lambda pixels: bytes((len(pixels),)) + b"".join(bytes(p) for p in pixels)
+put("run_length", "mixed.rle", runs(12, [RUN(5, (200, 40, 10)), LITERAL(PIXELS[:4]), RUN(3, (0, 0, 0))]))
+put("run_length", "short.rle", runs(40, [RUN(127, (1, 2, 3)), LITERAL(PIXELS[:2])[:-2]]))
+put("run_length", "preview.rle", runs(64 * 48, [RUN(127, (90, 90, 90))] * 24 + [LITERAL(PIXELS)] * 2))
