@@ -13,9 +13,9 @@ if [ "${1:-}" = "--test" ]; then
   # The fuzz targets: clang and its libFuzzer runtime.
   packages+=(clang libclang-rt-dev)
 fi
-# Peers the benchmarks measure against (stb_image for the picture readers).
+# Peers the benchmarks measure against (stb_image for the picture readers, Embree for rays).
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(libstb-dev)
+  packages+=(libstb-dev libembree-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do
