@@ -386,10 +386,16 @@ void link(graph_node* owner, graph_node* source, int32_t slot) {
     *end = l;
 }
 
-double* table_of(std::initializer_list<double> values) {
-    auto* t = static_cast<double*>(mem_alloc(sizeof(double) * values.size()));
-    std::copy(values.begin(), values.end(), t);
-    return t;
+graph_node* add_table(graph* g, int32_t id, double minimum, double maximum, int32_t dims,
+                      std::initializer_list<double> values) {
+    graph_node* n = add_node(g, id, GRAPH_TABLE);
+    n->data.minimum = minimum;
+    n->data.maximum = maximum;
+    n->data.dims = dims;
+    n->data.count = static_cast<int32_t>(values.size());
+    n->table = static_cast<double*>(mem_alloc(sizeof(double) * values.size()));
+    std::copy(values.begin(), values.end(), n->table);
+    return n;
 }
 
 // Every field the file holds, so that two graphs compare equal exactly when the file keeps them.
@@ -441,10 +447,7 @@ TEST_F(shader_file_test, a_graph_and_its_tree_read_back_as_written) {
                            "     t 0 0 0 1 1 1 1 1 1 0.5\n"
                            "          e 2 2 2 0 0 0 0 0 0 0 0 0 6 1\n");
     ASSERT_NE(tree, nullptr);
-    auto* checker = static_cast<tree_checker*>(tree);
-    auto* map = static_cast<tree_map*>(checker->child);
-    auto* turbulence = static_cast<tree_turbulent*>(checker->child2);
-    ASSERT_GE(map->texture, 0);
+    ASSERT_GE(static_cast<tree_map*>(static_cast<tree_checker*>(tree)->child)->texture, 0);
 
     g = graph_new();
     std::strcpy(g->name, "Stone \"grey\"");
@@ -472,33 +475,21 @@ TEST_F(shader_file_test, a_graph_and_its_tree_read_back_as_written) {
     picture->pictures = {3, 7};
     graph_node* compass = add_node(g, 5, 9);
     compass->data.angle = {45, 45};
-    graph_node* table = add_node(g, 6, GRAPH_TABLE);
-    table->data.maximum = 2.5;
-    table->data.dims = 1;
-    table->data.count = 3;
-    table->table = table_of({0.1, 0.0004, 1500.75});
-    graph_node* table2 = add_node(g, 7, GRAPH_TABLE);
-    table2->data.minimum = -1;
-    table2->data.maximum = 1;
-    table2->data.dims = 2;
-    table2->data.count = 2;
-    table2->table = table_of({-0.5, 0.5});
+    graph_node* table = add_table(g, 6, 0, 2.5, 1, {0.1, 0.0004, 1500.75});
+    graph_node* table2 = add_table(g, 7, -1, 1, 2, {-0.5, 0.5});
     graph_node* function = add_node(g, 8, 3);
     function->subtype = 103;
-    link(function, colour, 0);
-    link(function, slider, 2);
     graph_node* q_checker = add_node(g, 10, GRAPH_QM4_CHECKER, 0);
-    link(q_checker, slider, 3);
-    link(q_checker, diode, 21);
     graph_node* q_turb = add_node(g, 11, GRAPH_QM4_TURBULENCE, 1);
-    link(q_turb, slider, 0);
-    link(q_turb, table, 11);
-    link(q_turb, table2, 12);
     graph_node* q_leaf2 = add_node(g, 12, GRAPH_QM4_LEAF, 2);
-    link(q_leaf2, colour, 0);
-    link(q_leaf2, slider, 15);
     graph_node* q_map = add_node(g, 13, GRAPH_QM4_MAP, 3);
-    link(q_map, compass, 42);
+    const struct {
+        graph_node *owner, *source;
+        int32_t slot;
+    } links[] = {{function, colour, 0}, {function, slider, 2}, {q_checker, slider, 3}, {q_checker, diode, 21},
+                 {q_turb, slider, 0},   {q_turb, table, 11},   {q_turb, table2, 12},  {q_leaf2, colour, 0},
+                 {q_leaf2, slider, 15}, {q_map, compass, 42}};
+    for (const auto& l : links) link(l.owner, l.source, l.slot);
     add_node(g, 14, GRAPH_QM4_LEAF, 4);
 
     ASSERT_EQ(qsd_write_file(g, tree, path("stone.qsd").c_str()), 1);
@@ -547,8 +538,6 @@ TEST_F(shader_file_test, a_graph_and_its_tree_read_back_as_written) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(nodes[size_t(8 + i)]->tree, bound[i]) << i;
     graph_free(read);
     tree_free(back);
-    (void)map;
-    (void)turbulence;
 }
 
 TEST_F(shader_file_test, without_a_graph_the_file_reads_back_as_the_tree_only_form) {
