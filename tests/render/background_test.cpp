@@ -16,9 +16,12 @@
 #include "render/final_render.h"
 #include "render/pixel_reshade.h"
 #include "render/ray.h"
+#include "render/render_progress.h"
 #include "render/render_run.h"
 #include "render/visibility.h"
 #include "tests/shading/picture_fixture.h"
+#include "ui/platform/platform.h"
+#include "ui/platform/test_input.h"
 
 namespace {
 
@@ -370,4 +373,21 @@ TEST_F(background_test, the_scene_reset_frees_the_maps_and_keeps_their_names) {
     EXPECT_EQ(bgmap_image.rows, nullptr);
     EXPECT_STREQ(refmap_name, "up.tga");
     EXPECT_STREQ(bgmap_name, "up.tga");
+}
+
+TEST_F(background_test, a_final_render_refreshes_its_progress_at_most_once_a_second) {
+    ASSERT_TRUE(plat_start({plat_backend_choice::headless, plat_font_choice::builtin, 64, 48}));
+    final_render_running = 1;
+    test_advance_ms(1500);
+    looked_up(bg_ray_colour, {0, 1, 0});
+    const uint32_t refreshed = plat_run_ms();
+    EXPECT_EQ(render_progress_last, refreshed);
+    test_advance_ms(1000);
+    looked_up(bg_ray_colour, {0, 1, 0});
+    EXPECT_EQ(render_progress_last, refreshed) << "not more than 1000 ms later";
+    test_advance_ms(1);
+    looked_up(bg_ray_colour, {0, 1, 0});
+    EXPECT_EQ(render_progress_last, refreshed + 1001);
+    final_render_running = 0;
+    plat_stop();
 }
