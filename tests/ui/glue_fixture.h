@@ -20,6 +20,7 @@
 #include "render/render_window.h"
 #include "render/reshade.h"
 #include "render/visibility.h"
+#include "scene_builder.h"
 #include "scene/scene_model.h"
 #include "shading/texture_tree.h"
 #include "shading/tree_undo.h"
@@ -103,43 +104,16 @@ protected:
         return n;
     }
 
-    // Materials "m0", "m1", ... each with a leaf tree, unset smoothing, one triangle of its own in file 0.
+    // Materials "m0", "m1", ... each with a leaf tree and one triangle of its own, all in scene file 0.
     static void make_materials(int n) {
-        for (const vec3& p : {vec3{0, 0, 0}, vec3{1, 0, 0}, vec3{0, 1, 0}}) {
-            scene_vertex v{};
-            v.pos = p;
-            v.faces.fill(-1);
-            v.next_block = -1;
-            vm_append_copy(scene_vertex_array, &v);
-        }
-        material_count = n;
+        const int32_t a = build_vertex({0, 0, 0}), b = build_vertex({1, 0, 0}), c = build_vertex({0, 1, 0});
         for (int i = 0; i < n; ++i) {
-            material& m = material_table[static_cast<size_t>(i)];
-            m = material{};
-            std::snprintf(m.name, sizeof m.name, "m%d", i);
-            m.file = 0;
-            m.pick_pixel = -1;
-            m.smooth_threshold = -1;
-            m.tex_scale = 1;
-            m.tree = tree_new_node('e');
-            scene_face f{};
-            f.material = static_cast<uint16_t>(i);
-            f.v = {0, 1, 2};
-            f.normal = {0, 0, -1};
-            vm_append_copy(scene_face_array, &f);
+            char name[material_name_size];
+            std::snprintf(name, sizeof name, "m%d", i);
+            build_triangle(build_material(name, rgb_triple{100, 100, 100}), a, b, c);
         }
-        scene_file f{};
-        std::snprintf(f.name, sizeof f.name, "scene.db");
-        f.kind = SF_DATABASE;
-        f.first_vertex = 0;
-        f.last_vertex = 2;
-        f.first_face = 0;
-        f.last_face = n - 1;
-        f.first_material = 0;
-        f.end_material = n;
-        scene_file_table[0] = f;
-        scene_file_count = 1;
-        scene_face_count = n;
+        build_finish();
+        for (int i = 0; i < n; ++i) material_table[static_cast<size_t>(i)].file = 0;
     }
 
     // Appends a hit record and gives its index.

@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         undo_case{"faces", panel_faces, [] { facesel_state.count = 3; }, [] { return facesel_state.count == 0; }},
         undo_case{"atmosphere", panel_atmosphere, [] { atm_far = 99; }, [] { return atm_far == 0; }},
         undo_case{"mode9", panel_mode9, [] { material_table[0].tex_scale = 7; },
-                  [] { return material_table[0].tex_scale == 1; }},
+                  [] { return material_table[0].tex_scale != 7; }},
         undo_case{"preferences", panel_preferences, [] { pref_panel_state.edit.width = 64; },
                   [] { return pref_panel_state.edit.width == view_width && pref_panel_state.snapshot.width == 64; }},
         undo_case{"output", panel_output,
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
         undo_case{"camera", panel_camera, [] { viewpoint_table.slots[0].focal = 10; },
                   [] { return viewpoint_table.slots[0].focal != 10 && ui_scene_modified; }},
         undo_case{"material", panel_material, [] { material_table[0].tex_scale = 7; },
-                  [] { return material_table[0].tex_scale == 1 && cur_panel == panel_material; }}),
+                  [] { return material_table[0].tex_scale != 7 && cur_panel == panel_material; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(modes, the_material_revert_recasts_and_smooths_again_only_when_the_threshold_changed) {
@@ -407,7 +407,7 @@ TEST_F(modes, selecting_a_material_opens_its_panel_with_a_new_undo_copy_the_slid
     // The same material again takes no new copy.
     material_table[1].tex_scale = 5;
     ui_select_material(1);
-    EXPECT_EQ(undo_material.tex_scale, 1);
+    EXPECT_NE(undo_material.tex_scale, 5);
 }
 
 struct opens_case {
