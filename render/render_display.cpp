@@ -22,19 +22,15 @@ render_overlay_step indicator_draw = nullptr;
 render_overlay_step drag_indicator_erase = nullptr;
 render_overlay_step drag_indicator_draw = nullptr;
 
-namespace {
-
-void erase_overlays() {
+void render_erase_overlays() {
     if (indicator_erase) indicator_erase();
     if (drag_indicator_erase) drag_indicator_erase();
 }
 
-void draw_overlays() {
+void render_draw_overlays() {
     if (indicator_draw) indicator_draw();
     if (drag_indicator_draw) drag_indicator_draw();
 }
-
-} // namespace
 
 void render_win_draw_row(int row, const uint32_t* pixels) {
     if (!pixels) return;
@@ -44,9 +40,9 @@ void render_win_draw_row(int row, const uint32_t* pixels) {
 
 void render_win_blit_all() {
     if (!render_image || !render_window) return;
-    erase_overlays();
+    render_erase_overlays();
     win_set_port(render_window);
     for (int row = 0; row < view_height && row <= vm_last(render_image); ++row)
         render_win_draw_row(row, reinterpret_cast<const uint32_t*>(vm_at(render_image, row)));
-    draw_overlays();
+    render_draw_overlays();
 }

@@ -30,6 +30,9 @@ extern render_overlay_step indicator_erase;
 extern render_overlay_step indicator_draw;
 extern render_overlay_step drag_indicator_erase;
 extern render_overlay_step drag_indicator_draw;
+// Both erase steps, or both draw steps, each when set.
+void render_erase_overlays();
+void render_draw_overlays();
 
 // One row of view_width pixels at its place in the render window (the current port), at the view zoom;
 // no overlay step.

@@ -33,16 +33,6 @@ bool in_mask(const uint32_t* mask, int column, int row) {
     return (word >> (column & 31)) & 1;
 }
 
-void erase_overlays() {
-    if (indicator_erase) indicator_erase();
-    if (drag_indicator_erase) drag_indicator_erase();
-}
-
-void draw_overlays() {
-    if (indicator_draw) indicator_draw();
-    if (drag_indicator_draw) drag_indicator_draw();
-}
-
 bool material_is_current() { return cur_material_index >= 0 && cur_material_index < material_count; }
 
 } // namespace
@@ -129,7 +119,7 @@ void ui_on_canvas_release(widget*, int, int, int) {
 void ui_highlight_material(int index, const uint32_t* mask) {
     if (!mask || g_profile.installer) return;
     view_paint_blocked = 1;
-    erase_overlays();
+    render_erase_overlays();
     if (render_image && render_row && render_window) {
         win_set_port(render_window);
         for (int row = 0; row <= view_last_row && row <= vm_last(render_image); ++row) {
@@ -139,7 +129,7 @@ void ui_highlight_material(int index, const uint32_t* mask) {
             render_win_draw_row(row, render_row);
         }
     }
-    draw_overlays();
+    render_draw_overlays();
     ui_highlighted = index;
 }
 

@@ -111,6 +111,16 @@ TEST_F(picking, the_overlays_come_off_before_the_highlight_and_back_after_it) {
     indicator_erase = indicator_draw = drag_indicator_erase = drag_indicator_draw = nullptr;
 }
 
+TEST_F(picking, a_highlight_shown_without_a_pick_also_goes_when_cleared) {
+    // As the materials list shows one while a row is held.
+    ui_highlight_material(1, material_masks[1]);
+    ASSERT_EQ(shown(2, 3), (((0x20 + 600) / 4) << 16) | (((0x40 + 600) / 4) << 8) | ((0x60 + 600) / 4));
+    ui_clear_highlight();
+    EXPECT_EQ(shown(2, 3), blue);
+    EXPECT_EQ(ui_highlighted, -1);
+    EXPECT_EQ(highlight_ends, 0); // no pick ended
+}
+
 TEST_F(picking, a_release_over_the_background_is_the_background_mode) {
     move(25, 3);
     user_press();

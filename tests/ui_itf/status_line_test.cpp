@@ -223,6 +223,16 @@ TEST_F(status_test, two_warnings_in_a_row_and_a_close_leave_no_nesting_level_and
     EXPECT_EQ(cursor_depth, 0);
 }
 
+TEST_F(status_test, a_warning_that_gets_no_timer_takes_no_nesting_level) {
+    status_open();
+    while (wid_timer_add([] {}, 100, 0) >= 0) {
+    }
+    status_show_message_timed(warning_zoom);
+    EXPECT_EQ(text(), "Cannot zoom further");
+    EXPECT_EQ(status_line.restore_timer, -1);
+    EXPECT_EQ(cursor_depth, 0);
+}
+
 struct saved_case {
     const char* name;
     int saved; // -1 nothing saved, else saved open or closed
