@@ -2,7 +2,6 @@
 
 #include "core/paged_array.h"
 #include "render/render_window.h"
-#include "render/visibility.h"
 #include "ui/platform/draw_port.h"
 
 int view_pixels = 192 * 144;
@@ -35,14 +34,15 @@ void render_draw_overlays() {
 void render_win_draw_row(int row, const uint32_t* pixels) {
     if (!pixels) return;
     gfx_move_to(0, (view_last_row - row) * view_zoom);
-    gfx_blit_zoomed(view_width, 1, pixels, view_zoom);
+    // The figures, not view_width: they change with the buffers, while a settings file may set the size alone.
+    gfx_blit_zoomed(view_last_col + 1, 1, pixels, view_zoom);
 }
 
 void render_win_blit_all() {
     if (!render_image || !render_window) return;
     render_erase_overlays();
     win_set_port(render_window);
-    for (int row = 0; row < view_height && row <= vm_last(render_image); ++row)
+    for (int row = 0; row <= view_last_row && row <= vm_last(render_image); ++row)
         render_win_draw_row(row, reinterpret_cast<const uint32_t*>(vm_at(render_image, row)));
     render_draw_overlays();
 }

@@ -179,7 +179,8 @@ hit_record* ui_pick_pixel(int column, int row, int* index) {
     int& out = index ? *index : dummy;
     out = -1;
     if (column < 0 || column > view_last_col || row < 0 || row > view_last_row || !pixel_first_hit) return nullptr;
-    int32_t i = pixel_first_hit[static_cast<size_t>(row) * static_cast<size_t>(view_width) + column];
+    // The table has the figures' size, which a settings file setting the view's size alone does not change.
+    int32_t i = pixel_first_hit[static_cast<size_t>(row) * static_cast<size_t>(view_last_col + 1) + column];
     if (i == -1) {
         out = -2;
         return nullptr;

@@ -121,6 +121,20 @@ TEST_F(picking, a_highlight_shown_without_a_pick_also_goes_when_cleared) {
     EXPECT_EQ(highlight_ends, 0); // no pick ended
 }
 
+TEST_F(picking, a_view_size_set_without_new_buffers_reads_only_what_they_hold) {
+    // A settings file sets the size; the buffers and tables follow only at the next sizing.
+    view_width = 1024;
+    view_height = 1024;
+    int index = 0;
+    EXPECT_EQ(ui_pick_pixel(31, 7, &index), nullptr);
+    EXPECT_EQ(index, -2);
+    EXPECT_EQ(ui_pick_pixel(12, 7, &index)->material, 1);
+    ui_highlight_material(0, material_masks[0]);
+    render_win_blit_all();
+    EXPECT_EQ(shown(2, 3), blue);
+    EXPECT_EQ(shown(31, 7), black);
+}
+
 TEST_F(picking, a_release_over_the_background_is_the_background_mode) {
     move(25, 3);
     user_press();
