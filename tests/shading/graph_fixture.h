@@ -42,7 +42,7 @@ protected:
     }
 
     // Appends the nodes in order and enters their ids; nothing is resolved yet.
-    graph* build(std::initializer_list<node_spec> specs) {
+    graph* build(const std::vector<node_spec>& specs) {
         graph* made = graph_new();
         for (const node_spec& s : specs) {
             graph_node* n = graph_new_node();
