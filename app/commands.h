@@ -2,6 +2,8 @@
 #pragma once
 
 constexpr int command_open_scene = 1;
+constexpr int command_pictures_to_targa = 28;
+constexpr int command_collect_pictures = 29;
 constexpr int command_run_command_file = 82;
 constexpr int command_batch_command_files = 83;
 constexpr int command_load_render_options = 85;

@@ -4,6 +4,7 @@
 #include "render/render_settings.h"
 
 int final_render_running = 0;
+window_rec* final_render_window = nullptr;
 int render_abort = 0;
 std::function<void(int frame)> render_image_observer;
 

@@ -4,7 +4,10 @@
 
 #include <functional>
 
+struct window_rec;
+
 extern int final_render_running; // set for the whole of a run
+extern window_rec* final_render_window; // the window that shows the final render, null when none
 extern int render_abort;         // the user stopped the render
 // The output file of the run stores its rows bottom row first, so the view is mirrored vertically while it
 // runs. Set from the output handle once the final render opens it; tests set it until then.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/platform/compositor.h"
+#include "ui/platform/dialog_kit.h"
 #include "ui/platform/draw_port.h"
 #include "ui/platform/fonts.h"
 #include "ui/platform/native_msg.h"
@@ -38,25 +39,6 @@ std::vector<std::string> lines_of(const char* text) {
             lines.back() += *p;
     }
     return lines;
-}
-
-bool is_input(msg_type t) {
-    switch (t) {
-    case msg_type::mouse_move:
-    case msg_type::lbutton_down:
-    case msg_type::lbutton_up:
-    case msg_type::nc_mouse_move:
-    case msg_type::nc_lbutton_down:
-    case msg_type::nc_lbutton_up:
-    case msg_type::key_down:
-    case msg_type::key_up:
-    case msg_type::character:
-    case msg_type::command:
-    case msg_type::system_command:
-    case msg_type::close:
-    case msg_type::drop_files: return true;
-    default: return false;
-    }
 }
 
 bool in_button(int hwnd, int x, int y) {
@@ -136,29 +118,12 @@ int plat_message_box(const char* title, const char* text, box_icon icon) {
     if (!b || (h && !message_boxes.wait) || message_boxes.open) return 1;
     const int hwnd = make_box(title, text, icon);
     if (!hwnd) return 1;
-    const int old_focus = compositor.focus;
-    native_set_focus(hwnd);
     message_boxes.open = hwnd;
     message_boxes.answered = false;
     message_boxes.button_down = false;
-    if (message_boxes.on_open) message_boxes.on_open();
-    bool answered = false;
-    while (!(answered = message_boxes.answered)) {
-        native_msg m;
-        if (native_get(m)) {
-            if (m.hwnd != hwnd && is_input(m.type)) continue;
-            native_translate(m);
-            native_dispatch(m);
-            continue;
-        }
-        if (compositor.changed) plat_present();
-        // Headless input that has run out can never answer.
-        if (h && h->input.empty()) break;
-        b->idle();
-    }
+    const bool answered = dialog_run(hwnd, [] { return message_boxes.answered; }, message_boxes.on_open);
     message_boxes.shown[record].answered = answered;
     message_boxes.open = 0;
     native_destroy(hwnd);
-    if (native_find(old_focus)) native_set_focus(old_focus);
     return 1;
 }

@@ -1,0 +1,10 @@
+// The render window's default keys: the menu shortcuts and its own key commands, which every window that has
+// nothing better passes its keys to. (Only the call so far: no key is used yet.)
+#pragma once
+
+struct window_rec;
+
+// 1 when the key was used; Escape (27) is never one of its keys.
+int render_default_key(int key);
+// The render window's key callback.
+void render_win_key_cb(window_rec* window, int key);
