@@ -432,3 +432,87 @@ TEST_F(graph_compile_test, a_graph_without_its_root_gives_no_tree_and_no_further
 }
 
 } // namespace
+
+namespace {
+
+// A shader of the older editor as it would come from a library: a turbulence displacing a checker of two
+// leaves by a noise table, a slider named with the byte 0x8E, the shader type in a picture block, and the
+// editor's auxiliary and comment blocks.
+class old_shader_file_test : public graph_fixture {
+protected:
+    void SetUp() override {
+        graph_fixture::SetUp();
+        write_file("veined_tiles.qsd",
+                   read_file(std::string(QUILVAR_SOURCE_DIR) + "/tests/shading/old_layout/veined_tiles.qsd"));
+    }
+    void TearDown() override {
+        tree_free(tree);
+        graph_fixture::TearDown();
+    }
+    tree_node* tree = nullptr;
+};
+
+TEST_F(old_shader_file_test, compiles_into_the_tree_it_describes) {
+    g = qsd_read_file("veined_tiles.qsd", &tree, nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(said().empty()) << said().front();
+    EXPECT_STREQ(g->file_name, "veined_tiles.qsd");
+    EXPECT_EQ(g->shader_type, 1);
+    EXPECT_EQ(g->window_rect, (std::array<int32_t, 4>{40, 60, 400, 330}));
+    EXPECT_EQ(g->picker_rect, (std::array<int32_t, 4>{22, 45, 100, 100})) << "a surface shader's picker moves";
+    // The noise, auxiliary and picture nodes and the printers used once are gone; the rest in reverse order.
+    EXPECT_EQ(ids_of(g), (std::vector<int32_t>{13, 10, 5, 4, 3, 2, 9, 7, 22, 21, 20, 1}));
+    EXPECT_EQ(list_faults(g), "");
+    EXPECT_EQ(node(10)->namekind, 9);
+    EXPECT_EQ(node(10)->rect[1], 280) << "below the picker";
+
+    ASSERT_EQ(tree->kind, 't');
+    auto* t = static_cast<tree_turbulent*>(tree);
+    EXPECT_EQ(t->amplitude, 1);
+    EXPECT_EQ(t->scale.z, 1);
+    EXPECT_EQ(t->offset.x, 0);
+    EXPECT_EQ(t->displace.x, 1);
+    EXPECT_EQ(t->displace.y, 0);
+    ASSERT_EQ(t->table_count, 4);
+    EXPECT_EQ(t->table_dims, 0);
+    EXPECT_EQ(t->table[1], 0.5f);
+    ASSERT_NE(t->child, nullptr);
+    ASSERT_EQ(t->child->kind, 'c');
+    auto* c = static_cast<tree_checker*>(t->child);
+    EXPECT_NEAR(c->axis_v.y, 1, 1e-7);
+    EXPECT_EQ(c->cell.x, 1);
+    EXPECT_EQ(c->threshold.z, 0.5);
+    EXPECT_EQ(c->smoothed, 0);
+    EXPECT_EQ(c->region, 0);
+    for (const region_table& r : c->table) {
+        ASSERT_EQ(r.count, 25);
+        EXPECT_EQ(r.dims, 1);
+        EXPECT_EQ(r.values[24], 1.0f);
+    }
+    ASSERT_NE(c->child2, nullptr);
+    ASSERT_NE(c->child, nullptr);
+    const shading& red = static_cast<tree_leaf*>(c->child2)->shade; // the first leaf of the file
+    const shading& green = static_cast<tree_leaf*>(c->child)->shade;
+    EXPECT_EQ(red.diffuse.red, 255);
+    EXPECT_EQ(red.diffuse.green, 0);
+    EXPECT_EQ(red.spec_exponent, 8);
+    EXPECT_EQ(green.diffuse.green, 255);
+    EXPECT_EQ(green.spec_exponent, 12);
+    EXPECT_EQ(green.refr_index, 1);
+    EXPECT_EQ((std::vector<int32_t>{node(2)->in_format, node(3)->in_format, node(4)->in_format, node(5)->in_format}),
+              (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(node(4)->tree, c->child2);
+}
+
+TEST_F(old_shader_file_test, read_without_a_tree_it_keeps_the_graph_uncompiled) {
+    g = qsd_read_file("veined_tiles.qsd", nullptr, nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(said().empty()) << said().front();
+    EXPECT_NE(node(30), nullptr) << "printers stay until a compilation takes them";
+    EXPECT_EQ(node(8), nullptr);
+    EXPECT_EQ(input_sources(node(2)), (std::vector<int32_t>{21, 21, 21, 21, 20, 20, 20, 21, 20, 20, 7, 1}));
+    EXPECT_EQ(qsd_old_root, nullptr) << "nothing of the reader outlives the read";
+}
+
+} // namespace
