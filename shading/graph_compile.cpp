@@ -114,6 +114,13 @@ tree_node* compile_child(graph_node* node, graph_link* output) {
     return graph_compile_node(node, graph_compile_follow(output));
 }
 
+// Where the parent link may come early: steps over it when it is at the cursor.
+bool pass_parent(graph_link** cursor, const graph_node* parent) {
+    if (!*cursor || (*cursor)->source != parent) return false;
+    *cursor = (*cursor)->next_in;
+    return true;
+}
+
 bool take_flag(graph_link** cursor) { return graph_take_real(cursor) > 0; }
 
 int32_t count_nodes(const graph* g) {
@@ -270,11 +277,7 @@ tree_node* graph_compile_checker(graph_node* parent, graph_node* node) {
     sel_node_half_extents(k);
     k->region = static_cast<uint8_t>(node->subtype == 1 ? 1 : node->subtype == 2 ? 2 : 0);
     k->smoothed = node->value > 0 ? 1 : 0;
-    bool parent_met = false;
-    if (c && c->source == parent) {
-        parent_met = true;
-        c = c->next_in;
-    }
+    const bool parent_met = pass_parent(&c, parent);
     if (from_table(c)) {
         for (region_table& table : k->table) {
             if (!c) {
@@ -324,11 +327,7 @@ tree_node* graph_compile_map(graph_node* parent, graph_node* node) {
     db_shading_flags(m->shade);
     sel_map_rotate_axes(m);
     if (take_flag(&c)) m->map_flags |= MAP_KEY1;
-    bool parent_met = false;
-    if (c && c->source == parent) {
-        parent_met = true;
-        c = c->next_in;
-    }
+    const bool parent_met = pass_parent(&c, parent);
     if (!c || !c->source || c->source->type != GRAPH_PICTURE) {
         compile_error = alert_argument_missing;
     } else {
