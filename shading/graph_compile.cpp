@@ -64,10 +64,10 @@ void normalise(vec3& v) {
     v.z *= r;
 }
 
-// A table node's values as floats; none from a node of another type.
+// A table node's values as floats; none from a missing node or one of another type.
 float* take_table(const graph_node* source, int32_t* count) {
     *count = 0;
-    if (source->type != GRAPH_TABLE || !source->table || source->data.count <= 0) return nullptr;
+    if (!source || source->type != GRAPH_TABLE || !source->table || source->data.count <= 0) return nullptr;
     const int32_t n = source->data.count;
     auto* v = static_cast<float*>(mem_alloc(sizeof(float) * static_cast<size_t>(n)));
     for (int32_t i = 0; i < n; ++i) v[i] = to_float(source->table[i]);
@@ -77,7 +77,7 @@ float* take_table(const graph_node* source, int32_t* count) {
 
 void take_region_table(region_table& t, const graph_node* source) {
     t.values = take_table(source, &t.count);
-    t.dims = source->data.dims;
+    t.dims = source ? source->data.dims : 0;
 }
 
 bool from_table(const graph_link* l) { return l && l->source && l->source->type == GRAPH_TABLE; }

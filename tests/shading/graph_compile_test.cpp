@@ -342,6 +342,15 @@ std::vector<fault_case> fault_cases() {
          },
          {"53"},
          false},
+        {"checker_with_a_table_link_to_no_node",
+         [](fixture& f) {
+             auto in = f.some_zeros(18);
+             in.insert(in.end(), {root_id, 30, 98, 30});
+             f.graph_specs().push_back({30, GRAPH_TABLE, {}});
+             f.graph_specs().push_back({3, GRAPH_QM4_CHECKER, in});
+         },
+         {"50 98", "52", "52"},
+         true},
         {"map_without_a_picture",
          [](fixture& f) {
              auto in = f.some_zeros(41);
