@@ -59,12 +59,11 @@ const keyword_row qsd_old_properties[] = {
 };
 
 const keyword_row qsd_old_shader_types[] = {
-    {1, "surfacetype"},     {10, "transparenttype3"},  {2, "transparenttype"},    {9, "3dtabletype2"},
-    {3, "3dtabletype"},     {8, "3dtyperelief2"},      {7, "3dtyperelief"},       {11, "3dtype2"},
-    {4, "3dtype"},          {5, "motiftype"},          {19, "motif2"},            {6, "3dech"},
-    {17, "3dtypeturbulence"}, {18, "3dtableturbulence"}, {14, "fond grilles2"},   {20, "fond grilles3"},
-    {15, "fond grilles4"},  {13, "4saisonstype"},      {12, "fond_gris"},         {16, "typescope"},
-    {98, "invisibletype"},  {-1, nullptr},
+    {1, "surfacetype"}, {10, "transparenttype3"}, {2, "transparenttype"}, {9, "3dtabletype2"}, {3, "3dtabletype"},
+    {8, "3dtyperelief2"}, {7, "3dtyperelief"}, {11, "3dtype2"}, {4, "3dtype"}, {5, "motiftype"}, {19, "motif2"},
+    {6, "3dech"}, {17, "3dtypeturbulence"}, {18, "3dtableturbulence"}, {14, "fond grilles2"}, {20, "fond grilles3"},
+    {15, "fond grilles4"}, {13, "4saisonstype"}, {12, "fond_gris"}, {16, "typescope"}, {98, "invisibletype"},
+    {-1, nullptr},
 };
 
 graph_node* qsd_old_root = nullptr;
