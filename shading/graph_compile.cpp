@@ -13,6 +13,7 @@
 #include "shading/graph.h"
 #include "shading/qsd_old_layout.h"
 #include "shading/texture_tree.h"
+#include "ui/interface_glue.h"
 
 int32_t compile_error = 0;
 graph* compile_graph = nullptr;
@@ -274,6 +275,8 @@ tree_node* graph_compile_checker(graph_node* parent, graph_node* node) {
     normalise(k->axis_u);
     normalise(k->axis_v);
     normalise(k->axis_w);
+    k->cell_inv = k->cell;
+    ui_vec3_reciprocal(&k->cell_inv);
     sel_node_half_extents(k);
     k->region = static_cast<uint8_t>(node->subtype == 1 ? 1 : node->subtype == 2 ? 2 : 0);
     k->smoothed = node->value > 0 ? 1 : 0;

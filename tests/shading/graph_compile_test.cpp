@@ -6,8 +6,10 @@
 #include <functional>
 
 #include "graph_fixture.h"
+#include "render/ray.h"
 #include "shading/shader_file.h"
 #include "shading/texture_tree.h"
+#include "shading/tree_eval.h"
 
 namespace {
 
@@ -151,6 +153,8 @@ TEST_F(graph_compile_test, a_checker_gets_its_first_output_as_second_child_and_s
     EXPECT_NEAR(c->axis_w.z, 1, 1e-7);
     EXPECT_EQ(c->axis_u.y, 0);
     EXPECT_EQ(c->cell.z, 4);
+    EXPECT_EQ(c->cell_inv.y, 0.5);
+    EXPECT_EQ(c->cell_inv.z, 0.25);
     EXPECT_EQ(c->origin.x, 1);
     EXPECT_EQ(c->half_span.y, 0.5) << "(cell - origin) / 2";
     EXPECT_EQ(c->region, 2);
@@ -491,6 +495,7 @@ TEST_F(old_shader_file_test, compiles_into_the_tree_it_describes) {
     auto* c = static_cast<tree_checker*>(t->child);
     EXPECT_NEAR(c->axis_v.y, 1, 1e-7);
     EXPECT_EQ(c->cell.x, 1);
+    EXPECT_EQ(c->cell_inv.x, 1);
     EXPECT_EQ(c->threshold.z, 0.5);
     EXPECT_EQ(c->smoothed, 0);
     EXPECT_EQ(c->region, 0);
@@ -522,6 +527,38 @@ TEST_F(old_shader_file_test, read_without_a_tree_it_keeps_the_graph_uncompiled) 
     EXPECT_EQ(node(8), nullptr);
     EXPECT_EQ(input_sources(node(2)), (std::vector<int32_t>{21, 21, 21, 21, 20, 20, 20, 21, 20, 20, 7, 1}));
     EXPECT_EQ(qsd_old_root, nullptr) << "nothing of the reader outlives the read";
+}
+
+TEST_F(old_shader_file_test, the_compiled_tree_shades_points_as_worked_out_by_hand) {
+    g = qsd_read_file("veined_tiles.qsd", &tree, nullptr);
+    ASSERT_NE(tree, nullptr);
+    // The turbulence moves x by (t[x mod 4] + t[y mod 4] + t[z mod 4]) / 3 at whole points, t = 0 0.5 1 0.25;
+    // the unit checker then takes the first child (green) where an odd number of the fractions of
+    // p + 0.00001 lie below 0.5, else the second (red, the first leaf of the file).
+    const struct {
+        vec3 p;
+        bool red;
+    } points[] = {
+        {{0, 0, 0}, false}, // not moved; all three below
+        {{1, 2, 0}, true},  // x + (0.5 + 1) / 3 = 1.5: two below
+        {{2, 1, 0}, true},  // x + (1 + 0.5) / 3 = 2.5
+        {{3, 0, 0}, false}, // x + 0.25 / 3
+        {{1, 1, 1}, true},  // x + (0.5 + 0.5 + 0.5) / 3 = 1.5
+        {{-1, 0, 0}, false}, // |x| is read: x + 0.5 / 3 = -0.83, fraction 0.17
+        {{0, 0, 2}, false},  // x + 1 / 3
+    };
+    for (const auto& c : points) {
+        SCOPED_TRACE(testing::Message() << c.p.x << " " << c.p.y << " " << c.p.z);
+        ray r{};
+        r.hit = c.p;
+        r.normal = {0, 0, 1};
+        const shading* s = tree_eval(&r, tree);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->diffuse.red, c.red ? 255 : 0);
+        EXPECT_EQ(s->diffuse.green, c.red ? 0 : 255);
+        EXPECT_EQ(s->spec_exponent, c.red ? 8 : 12);
+        EXPECT_EQ(r.hit.x, c.p.x) << "the point is restored";
+    }
 }
 
 } // namespace
