@@ -277,6 +277,16 @@ int graph_remove_node(graph* g, graph_node* node) {
     return 1;
 }
 
+graph_link* graph_add_input(graph_node* owner, graph_link* last, int32_t source_id, int32_t slot) {
+    graph_link* l = graph_new_link();
+    l->source_id = source_id;
+    l->slot = slot;
+    l->owner = owner;
+    if (last) last->next_in = l;
+    else owner->inputs = l;
+    return l;
+}
+
 void graph_push_output(graph_link* link) {
     link->next_out = link->source->outputs;
     link->source->outputs = link;

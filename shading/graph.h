@@ -171,6 +171,8 @@ int graph_remove_node(graph* g, graph_node* node);
 // Points every input link at its source by id and puts it at the front of the source's outputs; a
 // missing source gives alert 50 and stays unresolved. 0 for a null or empty graph, else 1.
 int graph_resolve_links(graph* g);
+// A new link of the owner from that source id at that slot, after `last` on its inputs (first when null).
+graph_link* graph_add_input(graph_node* owner, graph_link* last, int32_t source_id, int32_t slot);
 // Puts a resolved link at the front of its source's outputs.
 void graph_push_output(graph_link* link);
 // The number of links on a node's input or output list.

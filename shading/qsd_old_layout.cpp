@@ -230,13 +230,7 @@ void read_link_list(graph_node* node, int32_t n) {
             continue;
         }
         ++e->uses;
-        graph_link* l = graph_new_link();
-        l->source_id = id;
-        l->slot = k;
-        l->owner = node;
-        if (last) last->next_in = l;
-        else node->inputs = l;
-        last = l;
+        last = graph_add_input(node, last, id, k);
     }
 }
 

@@ -161,13 +161,7 @@ graph_node* qsd_read_node() {
         if (source < 0) continue;
         // A source beyond the id table is never found: resolving the links reports it.
         if (source <= graph_id_max) ++graph_ids[source].uses;
-        graph_link* l = graph_new_link();
-        l->source_id = source;
-        l->slot = k;
-        l->owner = n;
-        if (last) last->next_in = l;
-        else n->inputs = l;
-        last = l;
+        last = graph_add_input(n, last, source, k);
     }
     n->in_format = scan_int();
     n->out_format = scan_int();

@@ -56,13 +56,7 @@ protected:
             for (size_t k = 0; k < s.inputs.size(); ++k) {
                 if (s.inputs[k] < 0) continue;
                 ++graph_ids[s.inputs[k]].uses;
-                graph_link* l = graph_new_link();
-                l->source_id = s.inputs[k];
-                l->slot = static_cast<int32_t>(k);
-                l->owner = n;
-                if (last) last->next_in = l;
-                else n->inputs = l;
-                last = l;
+                last = graph_add_input(n, last, s.inputs[k], static_cast<int32_t>(k));
             }
         }
         return made;
