@@ -1,6 +1,7 @@
 // Shader files (".qsd"): a shader graph for editing and a texture tree for rendering, read through the
-// text scanner, and the binding of the graph's tree nodes to the tree they stand for. So far the current
-// layout is read (the older layout and the writer come with the shader editor).
+// text scanner, and the binding of the graph's tree nodes to the tree they stand for. Files without the
+// leading "!" are of the older layout (shading/qsd_old_layout.h), whose tree is compiled from the graph.
+// The writer comes with the shader editor.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@ extern char qsd_path[qsd_path_size]; // the file being read, for messages
 
 // Reads the shader file in the current folder. With tree_out the tree is read (its map textures resolved)
 // and handed out; without it the tree is skipped, its map names collected. The graph, or null when the
-// file gives none (no nodes, no tree, the tree-only form, or a file that cannot be read).
+// file gives none (no nodes, no tree, the tree-only form, an older file whose tree cannot be compiled, or
+// a file that cannot be read).
 graph* qsd_read_file(const char* path, tree_node** tree_out, material* m);
 // One node block of the open file, or null when the next word is no block.
 graph_node* qsd_read_node();

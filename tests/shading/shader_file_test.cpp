@@ -7,7 +7,7 @@
 #include "../scene/scene_fixture.h"
 #include "core/text_scanner.h"
 #include "scene/shader_attach.h"
-#include "shading/shader_graph.h"
+#include "shading/graph.h"
 #include "shading/texture_tree.h"
 
 namespace {
