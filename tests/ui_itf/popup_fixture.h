@@ -37,7 +37,9 @@ end
 // One turn of the loop, given the pop-up's window.
 using popup_step = std::function<void(window_rec*)>;
 
-class popup_test : public itf_test {
+// Interface windows on a screen of 640 x 500, with the widgets and the program's window procedures, and
+// the user's steps for a pop-up that opens.
+class large_screen_test : public itf_test {
 protected:
     static constexpr int frame_w = 640, frame_h = 500;
 
@@ -48,16 +50,58 @@ protected:
         win_init();
         wid_init();
         ASSERT_EQ(app_register_window_classes(), 1);
+    }
+    void TearDown() override {
+        popup.on_step = nullptr;
+        itf_test::TearDown();
+    }
+
+    // The next pop-up gets the steps one per turn of its loop; past the last one the button comes up.
+    void give_popup_steps(std::vector<popup_step> steps) {
+        popup_steps = std::move(steps);
+        next_step = 0;
+        turns = 0;
+        popup.on_step = [this] {
+            ++turns;
+            window_rec* w = wid_window(popup.list);
+            if (!w) return;
+            if (next_step < popup_steps.size()) {
+                popup_steps[next_step++](w);
+                return;
+            }
+            if (win_mouse_down) user_release();
+        };
+    }
+
+    // Steps.
+    static popup_step move_to(int x, int y) {
+        return [x, y](window_rec* w) { user_move(w, x, y); };
+    }
+    static popup_step release_button() {
+        return [](window_rec*) { user_release(); };
+    }
+    static popup_step wait_ms(uint32_t ms) {
+        return [ms](window_rec*) { test_advance_ms(ms); };
+    }
+    static popup_step look(std::function<void(window_rec*)> f) { return f; }
+
+    int turns = 0;
+
+private:
+    std::vector<popup_step> popup_steps;
+    size_t next_step = 0;
+};
+
+class popup_test : public large_screen_test {
+protected:
+    void SetUp() override {
+        large_screen_test::SetUp();
         load(popup_file);
         ASSERT_TRUE(alerts().empty());
         ASSERT_EQ(itf_open_window(30, 1, itf_on_paint, nullptr, nullptr, nullptr, nullptr, itf_on_move, nullptr), 1);
         host = itf_window_of(30);
         win_activate(host);
         ASSERT_TRUE(test_pump_all());
-    }
-    void TearDown() override {
-        popup.on_step = nullptr;
-        itf_test::TearDown();
     }
 
     // Entries "entry 0", "entry 1", ...; the texts live as long as the test.
@@ -75,38 +119,14 @@ protected:
                   simage* const* pictures = nullptr, int item = 1000) {
         test_move(x + win_main_client_x(), y + win_main_client_y());
         user_press();
-        size_t next = 0;
-        turns = 0;
-        popup.on_step = [&] {
-            ++turns;
-            window_rec* w = wid_window(popup.list);
-            if (!w) return;
-            if (next < steps.size()) {
-                steps[next++](w);
-                return;
-            }
-            if (win_mouse_down) user_release();
-        };
+        give_popup_steps(std::move(steps));
         const int chosen = popup_choose(30, item, count, list, pictures, current);
         popup.on_step = nullptr;
         if (win_mouse_down) user_release();
         return chosen;
     }
 
-    // Steps.
-    static popup_step move_to(int x, int y) {
-        return [x, y](window_rec* w) { user_move(w, x, y); };
-    }
-    static popup_step release_button() {
-        return [](window_rec*) { user_release(); };
-    }
-    static popup_step wait_ms(uint32_t ms) {
-        return [ms](window_rec*) { test_advance_ms(ms); };
-    }
-    static popup_step look(std::function<void(window_rec*)> f) { return f; }
-
     window_rec* host = nullptr;
-    int turns = 0;
     std::vector<std::string> names;
     std::vector<const char*> texts;
 };
