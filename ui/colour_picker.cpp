@@ -149,6 +149,13 @@ bool take_picture(widget* pad, const control_style& s) {
     return true;
 }
 
+// A pad showing the picker's copy of the style's picture; null when either cannot be had.
+widget* make_pad(const control_style& s, place at, wid_callback action) {
+    widget* pad = make_control(WID_PAD, s, at, action);
+    if (pad && !take_picture(pad, s)) wid_destroy(&pad);
+    return pad;
+}
+
 void build_sliders(const std::array<int32_t, 3>& colours) {
     std::array<control_style, 3> s;
     for (size_t i = 0; i < 3; ++i)
@@ -192,12 +199,8 @@ void build_picture() {
     if (!find_style("tessor_picker", chart) || !find_style("tessor_pickerb", strip)) return;
     place pc, ps;
     place_pair(chart, strip, picture_gap, pc, ps);
-    widget* pad = make_control(WID_PAD, chart, pc, picker_on_slider);
+    widget* pad = make_pad(chart, pc, picker_on_slider);
     if (!pad) return;
-    if (!take_picture(pad, chart)) {
-        wid_destroy(&pad);
-        return;
-    }
     wid_show_thumb(pad, 1);
     wid_show(pad, 1);
     picker.main_control.set(pad);
@@ -209,12 +212,8 @@ void build_palette() {
     if (!find_style("palette_picker", s)) return;
     const picker_state& p = picker;
     const place at{int(p.area_x + (int64_t(p.area_width) - s.w) / 2), int(p.area_y + (int64_t(p.area_height) - s.h) / 2)};
-    widget* pad = make_control(WID_PAD, s, at, picker_on_palette_click);
+    widget* pad = make_pad(s, at, picker_on_palette_click);
     if (!pad) return;
-    if (!take_picture(pad, s)) {
-        wid_destroy(&pad);
-        return;
-    }
     picker.main_control.set(pad);
     picker_load_palette((picker.picture.inner_width + 1) / 10, (picker.picture.inner_height + 1) / 10);
     wid_show_thumb(pad, 1);

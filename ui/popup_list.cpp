@@ -66,28 +66,30 @@ void draw_over_rows(widget* list) {
     }
 }
 
-// Scrolls the pop-up by a row once the pointer has stayed in one edge zone for long enough.
-void follow_zone(widget* list, int y) {
-    const int top = wid_list_top_index(list);
-    int zone = 0;
+// The edge zone under the pointer: 1 within `edge` pixels of the top when the list can go up, 2 of the
+// bottom when it can go down, else 0.
+int edge_zone(const widget* list, int y, int edge, int top, int visible, int count) {
     const int64_t from_top = int64_t(y) - list->y;
     const int64_t from_bottom = int64_t(list->y) + list->h - y;
-    if (from_top >= 0 && from_top <= popup_edge)
-        zone = top > 0 ? 1 : 0;
-    else if (from_bottom >= 0 && from_bottom <= popup_edge)
-        zone = int64_t(top) + popup.visible < popup.count ? 2 : 0;
+    if (from_top >= 0 && from_top <= edge) return top > 0 ? 1 : 0;
+    if (from_bottom >= 0 && from_bottom <= edge) return int64_t(top) + visible < count ? 2 : 0;
+    return 0;
+}
+
+// True once the pointer has stayed in one zone for longer than the delay; the stored zone and the time it
+// was entered follow the pointer, and a scroll starts the wait again.
+bool zone_due(int zone, int& stored, int64_t& since) {
     const uint32_t now = plat_run_ms();
     if (zone == 0) {
-        popup.zone = 0;
-    } else if (zone != popup.zone) {
-        popup.zone = zone;
-        popup.zone_time = now;
-    } else if (popup.zone_time >= 0 && static_cast<uint32_t>(now - uint32_t(popup.zone_time)) > zone_delay_ms) {
-        drag_erase();
-        wid_list_set_top(list, zone == 1 ? top - 1 : top + 1);
-        drag_draw();
-        popup.zone = 0;
+        stored = 0;
+    } else if (zone != stored) {
+        stored = zone;
+        since = now;
+    } else if (since >= 0 && static_cast<uint32_t>(now - static_cast<uint32_t>(since)) > zone_delay_ms) {
+        stored = 0;
+        return true;
     }
+    return false;
 }
 
 } // namespace
@@ -202,7 +204,13 @@ void popup_on_hover(widget* list, int, int y, int line) {
         line = wid_list_selected_index(list);
         wid_last_pointer(nullptr, &y);
     }
-    follow_zone(list, y);
+    const int top = wid_list_top_index(list);
+    const int zone = edge_zone(list, y, popup_edge, top, popup.visible, popup.count);
+    if (zone_due(zone, popup.zone, popup.zone_time)) {
+        drag_erase();
+        wid_list_set_top(list, zone == 1 ? top - 1 : top + 1);
+        drag_draw();
+    }
     popup.result = line;
 }
 
@@ -226,23 +234,10 @@ void wid_list_autoscroll_reset() {
 void wid_list_autoscroll(widget* list, widget* bar, int y, int visible, int count) {
     if (!wid_live(list)) return;
     const int top = wid_list_top_index(list);
-    int zone = 0;
-    const int64_t from_top = int64_t(y) - list->y;
-    const int64_t from_bottom = int64_t(list->y) + list->h - y;
-    if (from_top >= 0 && from_top <= autoscroll_edge)
-        zone = top > 0 ? 1 : 0;
-    else if (from_bottom >= 0 && from_bottom <= autoscroll_edge && int64_t(top) + visible < count)
-        zone = 2;
-    const uint32_t now = plat_run_ms();
-    if (zone == 0) {
-        autoscroll.zone = 0;
-    } else if (zone != autoscroll.zone) {
-        autoscroll.zone = zone;
-        autoscroll.time = now;
-    } else if (static_cast<uint32_t>(now - autoscroll.time) > zone_delay_ms) {
-        drag_erase();
-        wid_list_scroll_to(list, bar, zone == 1 ? top - 1 : top + 1, 2);
-        drag_draw();
-        autoscroll.zone = 0;
-    }
+    const int zone = edge_zone(list, y, autoscroll_edge, top, visible, count);
+    if (!zone_due(zone, autoscroll.zone, autoscroll.time)) return;
+    drag_erase();
+    // The bar's action, which scrolls the client's list, is called whether or not the bar moved.
+    wid_list_scroll_to(list, bar, zone == 1 ? top - 1 : top + 1, 2);
+    drag_draw();
 }

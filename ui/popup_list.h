@@ -30,7 +30,7 @@ extern popup_state popup;
 
 struct autoscroll_state {
     int zone = -1;
-    uint32_t time = 0;
+    int64_t time = 0;
 };
 extern autoscroll_state autoscroll;
 

@@ -68,8 +68,7 @@ TEST_F(picker_test, a_ctrl_clicked_cell_is_written_one_line_per_cell_in_row_orde
     open_in(4);
     const rgb_triple c{1, 2, 3};
     picker_set_colour(&c, 3);
-    const widget* pad = picker.main_control.get();
-    ctrl_click_at(pad->x + 3 + 20 + 4, pad->y + 3 + 10 + 4);  // cell (2, 1)
+    ctrl_click_cell(2, 1);
     ASSERT_EQ(palette.modified, 1);
     ASSERT_TRUE(picker_save_palette());
     EXPECT_EQ(palette.modified, 0);
@@ -121,8 +120,7 @@ TEST_F(picker_test, a_larger_palette_picture_after_a_re_read_keeps_the_cells_and
     open_in(4);
     const rgb_triple c{200, 100, 50};
     picker_set_colour(&c, 3);
-    const widget* pad = picker.main_control.get();
-    ctrl_click_at(pad->x + 3 + 20 + 4, pad->y + 3 + 10 + 4);  // cell (2, 1)
+    ctrl_click_cell(2, 1);
     ASSERT_EQ(*palette_cell(2, 1), 0xC86432);
     // The owning panel closes the picker and its window before the interface is read again.
     picker_close();
@@ -136,7 +134,7 @@ TEST_F(picker_test, a_larger_palette_picture_after_a_re_read_keeps_the_cells_and
     ASSERT_EQ(palette.rows, 10);
     EXPECT_EQ(*palette_cell(2, 1), 0xC86432);
     EXPECT_EQ(*palette_cell(15, 9), palette_grey);
-    pad = picker.main_control.get();
+    const widget* pad = picker.main_control.get();
     ASSERT_NE(pad, nullptr);
     EXPECT_EQ(pad->w, 166);
     // The far corner is the new last cell; every corner of the new grid takes a colour.

@@ -211,8 +211,7 @@ TEST_F(picker_values, leaving_the_palette_saves_it_when_it_was_changed) {
     open_in(4);
     const rgb_triple c{1, 2, 3};
     picker_set_colour(&c, 3);
-    const widget* pad = picker.main_control.get();
-    ctrl_click_at(pad->x + 5, pad->y + 5);
+    ctrl_click_cell(0, 0);
     ASSERT_EQ(palette.modified, 1);
     EXPECT_FALSE(exists(path("quilvars.pal")));
     give_popup_steps({move_to(20, 8)});

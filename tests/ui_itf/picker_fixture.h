@@ -86,6 +86,12 @@ protected:
         ASSERT_TRUE(test_pump_all());
         test_pump();
     }
+    // Ctrl-click inside cell (column, row) of the palette pad of window 199's layout.
+    void ctrl_click_cell(int column, int row) {
+        const widget* pad = picker.main_control.get();
+        ASSERT_NE(pad, nullptr);
+        ctrl_click_at(pad->x + 3 + 10 * column + 4, pad->y + 3 + 10 * row + 4);
+    }
     // A point of a widget, from its top left.
     void click_in(const widget* w, int dx, int dy) { click_at(w->x + dx, w->y + dy); }
 

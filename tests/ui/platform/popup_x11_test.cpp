@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "images/image_file.h"
+#include "tests/ui_itf/popup_interface.h"
 #include "ui/itf_file.h"
 #include "ui/itf_windows.h"
 #include "ui/platform/compositor.h"
@@ -15,34 +16,13 @@
 #include "ui/widget_events.h"
 #include "x_display_fixture.h"
 
-namespace {
-
-const char* const interface_file = R"(font: small 1 12
-color: black 0 0 0
-color: white 255 255 255
-color: blue 0 0 170
-color: grey 128 128 128
-color: face 200 200 200
-style: popup small l black white white blue grey white
-begin: host
-window: 30
-type: 0
-position: 10 10
-size: 200 150
-background: face
-item: 1000 NULL 0 0 120 16 -1 popup NULL mode_list
-end
-)";
-
-} // namespace
-
 using display_popup = x_display_test;
 
 TEST_F(display_popup, a_drag_and_release_through_the_x_server_choose_the_entry_under_the_pointer) {
     img_init();
     wid_init();
     write_file("quilvar.res", "");
-    write_file("quilva0.itf", interface_file);
+    write_file("quilva0.itf", popup_file);
     itf_load(0);
     ASSERT_EQ(itf_open_window(30, 1, itf_on_paint, nullptr, nullptr, nullptr, nullptr, itf_on_move, nullptr), 1);
     window_rec* host = itf_window_of(30);
