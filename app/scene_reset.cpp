@@ -9,6 +9,7 @@
 #include "materials/shader_panel.h"
 #include "render/fog_boxes.h"
 #include "render/pixel_reshade.h"
+#include "render/ray.h"
 #include "render/render_settings.h"
 #include "render/render_window.h"
 #include "render/visibility.h"
@@ -52,6 +53,7 @@ void app_scene_reset() {
         *a = nullptr;
     }
     app_alloc_scene_arrays();
+    rt_clear_normal_cache();
     folder_document_reset();
     vp_reset_table();
     save_as_needed = 0;

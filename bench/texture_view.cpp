@@ -16,6 +16,7 @@
 #include "render/camera.h"
 #include "render/visibility.h"
 #include "shading/texture.h"
+#include "support/bench_picture.h"
 #include "support/ratio_reporter.h"
 
 namespace {
@@ -57,17 +58,7 @@ struct texel_fixture {
         }
     }
 
-    static void write_picture(const char* name) {
-        image_file* f = img_open_write("utga24", name, nullptr, side, side, 0, nullptr);
-        if (!f) std::abort();
-        std::vector<pixel32> row(side);
-        for (int y = 0; y < side; ++y) {
-            for (int x = 0; x < side; ++x)
-                row[size_t(x)] = pixel32{uint8_t(x ^ y), uint8_t(x * 3 + y), uint8_t(y * 5), 0};
-            img_write_rows(f, row.data(), side);
-        }
-        if (!img_close(f)) std::abort();
-    }
+    static void write_picture(const char* name) { bench_write_picture(name, side); }
 };
 
 texel_fixture& texels() {
