@@ -6,6 +6,7 @@
 
 #include "core/program.h"
 #include "images/named_images.h"
+#include "render/render_display.h"
 #include "ui/itf_windows.h"
 #include "ui/keyword_lookup.h"
 #include "ui/platform/draw_port.h"
@@ -30,8 +31,12 @@ constexpr const char* current_prefix = " x ";
 constexpr const char* other_prefix = "    ";
 
 // The render view's drag image comes off before a list moves and goes back after.
-void drag_erase() {}
-void drag_draw() {}
+void drag_erase() {
+    if (drag_indicator_erase) drag_indicator_erase();
+}
+void drag_draw() {
+    if (drag_indicator_draw) drag_indicator_draw();
+}
 
 int32_t clamp_int(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 

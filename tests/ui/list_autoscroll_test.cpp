@@ -1,7 +1,10 @@
 // The list auto-scroll during a drag: within 7 pixels of an edge that can scroll, a row every 125 ms of the
 // virtual clock through the bar, whose action callback runs at each step; 8 pixels inside, nothing.
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "render/render_display.h"
 #include "ui/platform/test_input.h"
 #include "ui/popup_list.h"
 #include "widget_fixture.h"
@@ -69,6 +72,25 @@ INSTANTIATE_TEST_SUITE_P(
                     edge_case{"bottom_7", false, 7, 2, 1}, edge_case{"bottom_8", false, 8, 2, 0},
                     edge_case{"bottom_at_the_last_row", false, 3, 7, 0}),
     [](const testing::TestParamInfo<edge_case>& i) { return std::string(i.param.name); });
+
+// What the drag hooks saw: "erase" or "draw" with the list's top row at that moment.
+std::vector<std::pair<std::string, int>> hook_calls;
+widget* hooked_list = nullptr;
+
+TEST_F(list_autoscroll, the_drag_image_comes_off_before_each_scroll_and_goes_back_after) {
+    hooked_list = list;
+    drag_indicator_erase = [] { hook_calls.emplace_back("erase", wid_list_top_index(hooked_list)); };
+    drag_indicator_draw = [] { hook_calls.emplace_back("draw", wid_list_top_index(hooked_list)); };
+    wid_list_set_top(list, 5);
+    wid_list_autoscroll_reset();
+    for (int i = 0; i < 30; ++i) step(list->y + 8, 10);
+    EXPECT_TRUE(hook_calls.empty());
+    for (int i = 0; i < 30; ++i) step(list->y + 2, 10);
+    const std::vector<std::pair<std::string, int>> expected{{"erase", 5}, {"draw", 4}, {"erase", 4}, {"draw", 3}};
+    EXPECT_EQ(hook_calls, expected);
+    drag_indicator_erase = nullptr;
+    drag_indicator_draw = nullptr;
+}
 
 TEST_F(list_autoscroll, leaving_the_zone_or_a_reset_starts_the_wait_again) {
     wid_list_set_top(list, 5);

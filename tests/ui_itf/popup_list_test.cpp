@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "popup_fixture.h"
+#include "render/render_display.h"
 #include "ui/platform/draw_port.h"
 
 namespace {
@@ -200,6 +201,35 @@ TEST_F(popup_test, five_pixels_inside_the_top_edge_scroll_a_row_every_125_ms_and
         EXPECT_EQ(tops.back(), 13 - int(scrolled_at.size()));
         EXPECT_EQ(chosen, tops.back());  // the row under the pointer as the list moved
     }
+}
+
+// What the drag hooks saw: "erase" or "draw" with the list's top row at that moment.
+std::vector<std::pair<std::string, int>> hook_calls;
+
+TEST_F(popup_test, the_drag_image_comes_off_before_each_scroll_and_goes_back_after) {
+    drag_indicator_erase = [] { hook_calls.emplace_back("erase", wid_list_top_index(popup.list)); };
+    drag_indicator_draw = [] { hook_calls.emplace_back("draw", wid_list_top_index(popup.list)); };
+    for (int inside : {5, 14}) {
+        SCOPED_TRACE(inside);
+        hook_calls.clear();
+        std::vector<popup_step> script{move_to(row_x, inside)};
+        for (int i = 0; i < 50; ++i) script.push_back(wait_ms(10));
+        choose_at(100, 40, 40, entries(40), 30, script);
+        if (inside == 14) {
+            EXPECT_TRUE(hook_calls.empty());
+            continue;
+        }
+        // 500 ms: three rows, each between the two steps.
+        ASSERT_EQ(hook_calls.size(), 6u);
+        for (size_t i = 0; i < hook_calls.size(); i += 2) {
+            EXPECT_EQ(hook_calls[i].first, "erase");
+            EXPECT_EQ(hook_calls[i + 1].first, "draw");
+            EXPECT_EQ(hook_calls[i].second, 13 - int(i / 2));
+            EXPECT_EQ(hook_calls[i + 1].second, 12 - int(i / 2));
+        }
+    }
+    drag_indicator_erase = nullptr;
+    drag_indicator_draw = nullptr;
 }
 
 TEST_F(popup_test, the_bottom_zone_scrolls_down_until_the_last_row_shows) {
