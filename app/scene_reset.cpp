@@ -19,7 +19,7 @@
 #include "scene/db_writer.h"
 #include "scene/scene_model.h"
 #include "scene/tree_lines.h"
-#include "shading/shader_graph.h"
+#include "shading/graph.h"
 #include "shading/texture.h"
 #include "shading/texture_tree.h"
 #include "ui/interface_glue.h"

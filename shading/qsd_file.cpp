@@ -17,7 +17,9 @@
 #include "scene/scene_model.h"
 #include "scene/shader_attach.h"
 #include "scene/tree_lines.h"
-#include "shading/shader_graph.h"
+#include "shading/graph.h"
+#include "shading/graph_compile.h"
+#include "shading/qsd_old_layout.h"
 #include "shading/texture_tree.h"
 
 char qsd_path[qsd_path_size] = "";
@@ -146,6 +148,22 @@ void read_current_layout(graph* g, tree_node** tree_out, material* m, read_resul
     read_tree_part(g, tree_out, m, r);
 }
 
+// A file of the older editor: the graph only, its tree compiled from it when one is asked for.
+void read_older_layout(graph* g, tree_node** tree_out, read_result& r) {
+    if (!qsd_read_old_layout(g) || !qsd_link_old_graph(g)) return;
+    std::array<int32_t, 4>& picker = g->picker_rect;
+    if (g->shader_type == 1 && picker[0] < g->window_rect[2] && picker[1] < g->window_rect[3]) {
+        picker[0] = 22;
+        picker[1] = 45;
+    }
+    if (!tree_out) {
+        r.ok = 1;
+        return;
+    }
+    r.tree.t = graph_compile_tree(g);
+    r.ok = r.tree.t != nullptr;
+}
+
 // ---- Writing
 
 // Names are written between double quotes, which a name cannot hold, and end at a line end.
@@ -252,13 +270,7 @@ graph_node* qsd_read_node() {
             continue;
         }
         ++graph_ids[source].uses;
-        graph_link* l = graph_new_link();
-        l->source_id = source;
-        l->slot = k;
-        l->owner = n;
-        if (last) last->next_in = l;
-        else n->inputs = l;
-        last = l;
+        last = graph_add_input(n, last, source, k);
     }
     n->in_format = scan_int();
     n->out_format = scan_int();
@@ -284,7 +296,10 @@ graph* qsd_read_file(const char* path, tree_node** tree_out, material* m) {
         scan_end_ok = 1;
         own.g = graph_new();
         graph_clear_ids();
-        if (scan_peek_nonblank() != '!') return; // the older layout comes with the shader editor
+        if (scan_peek_nonblank() != '!') {
+            read_older_layout(own.g, tree_out, r);
+            return;
+        }
         scan_getc();
         if (scan_peek_nonblank() == '!') {
             scan_getc();
@@ -294,6 +309,8 @@ graph* qsd_read_file(const char* path, tree_node** tree_out, material* m) {
         }
         read_current_layout(own.g, tree_out, m, r);
     });
+    // The older layout's nodes are gone with a graph that is not handed out.
+    qsd_old_reset();
     if (!opened) {
         err_format(alert_cannot_find, path);
         err_alert(0);

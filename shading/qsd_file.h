@@ -1,6 +1,7 @@
 // Shader files (".qsd"): a shader graph for editing and a texture tree for rendering, and the binding of
 // the graph's four tree types to the tree nodes they stand for, so that a control writes straight into
-// the tree.
+// the tree. Files without the leading "!" are of the older layout (shading/qsd_old_layout.h), whose tree
+// is compiled from the graph.
 //
 // A shader file is outside data. The whole read runs inside the scanner's guard: a malformed file gives
 // its numbered alert and everything read so far is freed, so nothing half-read reaches a material. A
@@ -30,7 +31,8 @@ constexpr int32_t qsd_table_max = 10000;
 // is read (its map textures resolved) and handed out, and the graph is bound to it; without it the tree is
 // skipped, its map names collected. The graph, or null when the file gives none: no nodes, no tree, the
 // tree-only form (whose tree is still handed out), a graph that does not fit its tree (alert 83, the tree
-// handed out), a malformed file or one that cannot be opened (alert 10).
+// handed out), an older file whose tree cannot be compiled, a malformed file or one that cannot be opened
+// (alert 10).
 graph* qsd_read_file(const char* path, tree_node** tree_out, material* m);
 // One node block of the open file, or null when the next word is no block. An id, or a link entry, outside
 // 0..999 gives alert 46: such a node is kept but cannot be found by id, such an entry makes no link.

@@ -12,7 +12,8 @@
 #include "core/text_scanner.h"
 #include "picture_fixture.h"
 #include "scene/shader_attach.h"
-#include "shading/shader_graph.h"
+#include "shading/graph.h"
+#include "shading/qsd_old_layout.h"
 #include "shading/texture_tree.h"
 #include "tree_fixture.h"
 
@@ -629,4 +630,51 @@ TEST_F(shader_file_test, association_binds_in_walk_order_and_refuses_a_graph_tha
     for (graph_node* n : nodes) EXPECT_EQ(n->tree, nullptr);
     EXPECT_EQ(qsd_associate(nullptr, tree), 1);
     EXPECT_EQ(qsd_associate(g, nullptr), 1);
+}
+
+// ---- The older layout
+
+TEST_F(shader_file_test, an_older_file_reaches_a_compiled_bound_tree_and_saves_in_the_current_layout) {
+    write_file("veined.qsd", read_file(std::string(QUILVAR_SOURCE_DIR) + "/tests/shading/old_layout/veined_tiles.qsd"));
+    g = qsd_read_file("veined.qsd", &tree, nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(alerts().empty());
+    std::vector<const graph_node*> bound;
+    for (graph_node* n : nodes_of(g))
+        if (n->type >= GRAPH_QM4_LEAF && n->type <= GRAPH_QM4_MAP) {
+            ASSERT_NE(n->tree, nullptr) << n->id;
+            EXPECT_TRUE(tree_contains(tree, n->tree)) << n->id;
+            bound.push_back(n);
+        }
+    ASSERT_EQ(bound.size(), 4u);
+
+    // Saved, it reads back in the current layout, bound the same way, and saves again as it was saved.
+    ASSERT_EQ(qsd_write_file(g, tree, "veined2.qsd"), 1);
+    EXPECT_EQ(read_file("veined2.qsd")[0], '!');
+    tree_node* back = nullptr;
+    graph* read = qsd_read_file("veined2.qsd", &back, nullptr);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(back, nullptr);
+    std::vector<const graph_node*> read_nodes;
+    for (graph_node* n : nodes_of(read))
+        if (n->type >= GRAPH_QM4_LEAF && n->type <= GRAPH_QM4_MAP) read_nodes.push_back(n);
+    ASSERT_EQ(read_nodes.size(), bound.size());
+    for (size_t i = 0; i < bound.size(); ++i) {
+        EXPECT_EQ(read_nodes[i]->id, bound[i]->id);
+        ASSERT_NE(read_nodes[i]->tree, nullptr);
+        EXPECT_TRUE(tree_contains(back, read_nodes[i]->tree));
+        EXPECT_EQ(read_nodes[i]->tree->kind, bound[i]->tree->kind) << bound[i]->id;
+    }
+    ASSERT_EQ(qsd_write_file(read, back, "veined3.qsd"), 1);
+    EXPECT_EQ(read_file("veined3.qsd"), read_file("veined2.qsd"));
+    EXPECT_TRUE(alerts().empty());
+    graph_free(read);
+    tree_free(back);
+
+    // Without a tree asked for, the graph is kept as read.
+    graph_free(g);
+    g = qsd_read_file("veined.qsd", nullptr, nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(qsd_old_root, nullptr) << "nothing of the older reader outlives the read";
 }
