@@ -2,7 +2,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "core/strings.h"
 #include "core/text_scanner.h"
 #include "core/units.h"
-#include "scene/scene_model.h"
 #include "scene/shader_attach.h"
 #include "scene/tree_lines.h"
 #include "shading/graph.h"
