@@ -7,6 +7,7 @@
 
 #include "app/run.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "core/paged_array.h"
 #include "render/bsp_search.h"
 #include "ui/status_line.h"
@@ -41,15 +42,24 @@ namespace {
 
 constexpr int32_t field_bits = 0x3FF;
 
-bsp_node* new_node() { return new (mem_alloc(sizeof(bsp_node))) bsp_node{}; }
+// Every node of a build in one block, so that the searches' walks over the lists stay in the cache: a
+// material gives at most a candidate and a node.
+struct node_store_rec {
+    bsp_node* nodes;
+    int32_t used, capacity;
+};
+node_store_rec node_store{nullptr, 0, 0};
+
+bsp_node* new_node() {
+    node_store_rec& s = node_store;
+    if (s.used == s.capacity) err_fatal("Erreur bsp_build\n");
+    return new (&s.nodes[s.used++]) bsp_node{};
+}
 
 void free_list(bsp_node*& head) {
-    for (bsp_node* n = head; n;) {
-        bsp_node* next = n->next;
+    for (bsp_node* n = head; n; n = n->next) {
         if (n->blocks) vm_destroy(n->blocks);
         mem_free(n->faces);
-        mem_free(n);
-        n = next;
     }
     head = nullptr;
 }
@@ -65,6 +75,8 @@ void push_front(bsp_node*& head, bsp_node* n) {
 void release_structure() {
     free_list(bsp_small_list);
     free_list(bsp_cluster_list);
+    mem_free(node_store.nodes);
+    node_store = {nullptr, 0, 0};
     bsp_small_ids = bsp_cluster_ids = 0;
     bsp_object_node.fill(nullptr);
     mem_free(bsp_free_blocks);
@@ -319,6 +331,8 @@ void bsp_build() {
     bsp_mailbox.count = face_count;
     bsp_mailbox.stamp = 1;
 
+    node_store.capacity = 2 * material_count + 1;
+    node_store.nodes = static_cast<bsp_node*>(mem_alloc(sizeof(bsp_node) * size_t(node_store.capacity)));
     bsp_node* candidates = nullptr;
     bsp_node* last_candidate = nullptr;
     for (int32_t i = 0; i < material_count; ++i) {

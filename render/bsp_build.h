@@ -106,12 +106,12 @@ struct bsp_walk_state_rec {
 };
 extern bsp_walk_state_rec bsp_walk_state;
 
-// What the tests of a face read, widened from the same float fields and vertex positions as the plain
-// test, in one record: (a, b) are the vertices' coordinates left when the dominant axis is dropped.
+// What the tests of a face read, from the same float fields and vertex positions as the plain test, in
+// one record: (a, b) are the vertices' coordinates left when the dominant axis is dropped.
 struct bsp_face_rec {
-    double n[3];
-    double d, S;
     double a[3], b[3];
+    float n[3];
+    float d, S;
     int32_t axis;
 };
 extern bsp_face_rec* bsp_faces; // bsp_mailbox.count records while built

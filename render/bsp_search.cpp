@@ -108,6 +108,17 @@ bool test_face(ray* r, int32_t f) {
     return true;
 }
 
+// The faces of a block are fetched together rather than one miss after another.
+void prefetch_faces(const bsp_leaf_block& b) {
+    for (int32_t f : b.faces) {
+        if (f < 0) break;
+        const char* rec = reinterpret_cast<const char*>(&bsp_faces[f]);
+        __builtin_prefetch(rec);
+        __builtin_prefetch(rec + sizeof(bsp_face_rec) - 1);
+        __builtin_prefetch(&bsp_mailbox.faces[f]);
+    }
+}
+
 bool take_hit(ray* r, int32_t f) {
     if (!first_visit(f) || !test_face(r, f)) return false;
     cur_entry->last_face = f;
@@ -118,6 +129,7 @@ bool take_hit(ray* r, int32_t f) {
 // A shadow ray's faces of a chain, each once; whether one blocks.
 int shadow_chain(ray* r, const bsp_leaf_block& block, paged_array* blocks) {
     for (bsp_leaf_block b = block;;) {
+        prefetch_faces(b);
         for (int32_t f : b.faces) {
             if (f == -1) break;
             if (f >= 0 && first_visit(f) && rt_shadow_polygon(r, f)) return 1;
@@ -234,6 +246,51 @@ int walk_cells(ray* r, bsp_node* c, double entry, int32_t octant) {
     return hit;
 }
 
+// What the quick box test needs of a ray, taken once a search.
+struct ray_terms {
+    double o[3], inv[3];
+    int32_t sign[3];
+};
+
+ray_terms terms_of(const ray* r, int32_t octant) {
+    ray_terms q;
+    const double d[3] = {r->dir.x, r->dir.y, r->dir.z};
+    q.o[0] = r->origin.x;
+    q.o[1] = r->origin.y;
+    q.o[2] = r->origin.z;
+    for (int k = 0; k < 3; ++k) {
+        q.sign[k] = (octant >> (3 * k)) & 7;
+        q.inv[k] = q.sign[k] == 2 || q.sign[k] == 4 ? 1 / d[k] : 0;
+    }
+    return q;
+}
+
+// True only where bsp_ray_box misses too: the same interval from products by the reciprocals, which lie
+// within a few units in the last place of its quotients, so that a margin far wider keeps it safe.
+bool surely_missed(const ray_terms& q, const bsp_node& n, double limit) {
+    const double mn[3] = {n.min.x, n.min.y, n.min.z}, mx[3] = {n.max.x, n.max.y, n.max.z};
+    double near = 0, far = limit;
+    for (int k = 0; k < 3; ++k) {
+        const double o = q.o[k];
+        double t1, t2;
+        if (q.sign[k] == 2) {
+            if (o > mx[k]) return true;
+            t1 = (mn[k] - o) * q.inv[k];
+            t2 = (mx[k] - o) * q.inv[k];
+        } else if (q.sign[k] == 4) {
+            if (o < mn[k]) return true;
+            t1 = (mx[k] - o) * q.inv[k];
+            t2 = (mn[k] - o) * q.inv[k];
+        } else {
+            if (!(mn[k] <= o && o <= mx[k])) return true;
+            continue;
+        }
+        near = std::max(near, t1);
+        far = std::min(far, t2);
+    }
+    return near - far > 1e-12 * (std::fabs(near) + std::fabs(far));
+}
+
 void move_to_front(bsp_node*& head, bsp_node* n) {
     if (n == head) return;
     n->prev->next = n->next;
@@ -325,6 +382,7 @@ bool bsp_ray_box(ray* r, const bsp_node& box, double* entry, double limit, int32
 int bsp_test_leaf(ray* r, const bsp_leaf_block& block, paged_array* blocks) {
     int hit = 0;
     for (bsp_leaf_block b = block;;) {
+        prefetch_faces(b);
         for (int32_t f : b.faces) {
             if (f == -1) break;
             if (f >= 0 && take_hit(r, f)) hit = 1;
@@ -351,10 +409,11 @@ int bsp_shadow_cell(int32_t code, ray* r) {
 int bsp_closest_hit(ray* r) {
     double L = r->max_dist;
     const int32_t octant = bsp_ray_octant(r);
+    const ray_terms q = terms_of(r, octant);
     int found = 0;
     double entry;
     for (bsp_node* n = bsp_small_list; n; n = n->next) {
-        if (!bsp_ray_box(r, *n, &entry, L, octant)) continue;
+        if (surely_missed(q, *n, L) || !bsp_ray_box(r, *n, &entry, L, octant)) continue;
         int hit = 0;
         for (int32_t i = 0; i < n->count; ++i) hit |= take_hit(r, n->faces[i]);
         if (hit) {
@@ -363,7 +422,7 @@ int bsp_closest_hit(ray* r) {
         }
     }
     for (bsp_node* c = bsp_cluster_list; c; c = c->next) {
-        if (bsp_ray_box(r, *c, &entry, L, octant) && walk_cells<false>(r, c, entry, octant)) {
+        if (!surely_missed(q, *c, L) && bsp_ray_box(r, *c, &entry, L, octant) && walk_cells<false>(r, c, entry, octant)) {
             L = r->max_dist;
             found = 1;
         }
@@ -374,9 +433,10 @@ int bsp_closest_hit(ray* r) {
 int bsp_shadow_walk(ray* r) {
     const double L = r->max_dist;
     const int32_t octant = bsp_ray_octant(r);
+    const ray_terms q = terms_of(r, octant);
     double entry;
     for (bsp_node* n = bsp_small_list; n; n = n->next) {
-        if (!bsp_ray_box(r, *n, &entry, L, octant)) continue;
+        if (surely_missed(q, *n, L) || !bsp_ray_box(r, *n, &entry, L, octant)) continue;
         for (int32_t i = 0; i < n->count; ++i) {
             const int32_t f = n->faces[i];
             if (first_visit(f) && rt_shadow_polygon(r, f)) {
@@ -386,7 +446,7 @@ int bsp_shadow_walk(ray* r) {
         }
     }
     for (bsp_node* c = bsp_cluster_list; c; c = c->next) {
-        if (!bsp_ray_box(r, *c, &entry, L, octant)) continue;
+        if (surely_missed(q, *c, L) || !bsp_ray_box(r, *c, &entry, L, octant)) continue;
         if (walk_cells<true>(r, c, entry, octant)) {
             move_to_front(bsp_cluster_list, c);
             return 1;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "built_scene_test.h"
@@ -108,4 +109,22 @@ inline void build_scattered(int32_t m, const vec3& c, double half, int count, st
         auto near = [&] { return vec3{p.x + size * 0.2 * u(gen), p.y + size * 0.2 * u(gen), p.z + size * 0.2 * u(gen)}; };
         if (build_triangle(m, build_vertex(near()), build_vertex(near()), build_vertex(near())) >= 0) ++k;
     }
+}
+
+// A soup of objects of every kind: small ones, ones that merge into clusters, large ones; one hidden, one
+// that casts no shadow.
+inline void build_soup(uint64_t seed) {
+    std::mt19937_64 gen(seed);
+    std::uniform_real_distribution<double> u(-1, 1);
+    const int sizes[] = {5, 9, 12, 15, 3, 20, 40, 150, 300, 700, 1500, 1500, 14, 60};
+    int i = 0;
+    for (int count : sizes) {
+        const int32_t m = build_material(("soup " + std::to_string(i++)).c_str(), rgb_triple{200, 200, 200});
+        const double half = 0.5 + 4 * (u(gen) + 1) / 2;
+        build_scattered(m, {8 * u(gen), 8 * u(gen), 8 * u(gen)}, half, count, gen);
+    }
+    material_table[3].flags |= MAT_HIDDEN;
+    material_table[6].flags |= MAT_HIDDEN;
+    material_table[7].flags |= MAT_NO_SHADOW;
+    build_finish();
 }
