@@ -57,7 +57,9 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 }
 
 vec3 sub(const vec3& a, const vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-vec3 cross(const vec3& a, const vec3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+vec3 cross(const vec3& a, const vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 double dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 vec3 unit(const vec3& v) {
     const double l = std::sqrt(dot(v, v));
@@ -460,8 +462,7 @@ embree_answer embree_trace(const bench_scene& s, const bench_ray& b) {
 
 // ---- the timed passes
 
-template <class Trace>
-void over_rays(benchmark::State& state, int stride, Trace trace) {
+template <class Trace> void over_rays(benchmark::State& state, int stride, Trace trace) {
     const bench_scene& s = the_scene();
     int64_t rays = 0;
     for (auto _ : state) {
@@ -505,8 +506,9 @@ int gate(const bench_scene& s, int stride) {
         if (same && b.light < 0 && want.face >= 0)
             same = got.dist == want.dist && (got.face == want.face || !unique_distance(b, want));
         if (same) continue;
-        const bool passed_near = b.light < 0 ? want.face >= 0 && want.dist < 0.001 && (got.face < 0 || got.dist > want.dist)
-                                             : got.face < 0 && brute(b, 0.001).face < 0;
+        const bool passed_near = b.light < 0
+                                     ? want.face >= 0 && want.dist < 0.001 && (got.face < 0 || got.dist > want.dist)
+                                     : got.face < 0 && brute(b, 0.001).face < 0;
         if (passed_near) {
             ++near;
             continue;
@@ -536,15 +538,15 @@ double edge_weight(int32_t f, const bench_ray& b, double t) {
 
 // Agreement of a peer with our answers: hits at the same distance within float precision, the same shadow
 // answers; what differs only near an edge (or the ends of a shadow ray) is counted apart.
-template <class Peer>
-int agree(const char* name, const bench_scene& s, Peer peer) {
+template <class Peer> int agree(const char* name, const bench_scene& s, Peer peer) {
     int same = 0, edges = 0, differ = 0;
     for (size_t i = 0; i < s.rays.size(); ++i) {
         const bench_ray& b = s.rays[i];
         const answer got = s.ours[i];
         const answer want = peer(b);
         const bool hit_got = got.face >= 0, hit_want = want.face >= 0;
-        if (hit_got == hit_want && (b.light >= 0 || !hit_got || std::fabs(got.dist - want.dist) <= 1e-4 * std::max(1.0, got.dist))) {
+        if (hit_got == hit_want &&
+            (b.light >= 0 || !hit_got || std::fabs(got.dist - want.dist) <= 1e-4 * std::max(1.0, got.dist))) {
             ++same;
             continue;
         }
@@ -627,15 +629,13 @@ int main(int argc, char** argv) {
     std::printf("embree build %.1f ms\n", s.build_embree * 1e3);
 #endif
 
-    int failures = getenv("NOCHECK") ? 0 : gate(s, full_gate ? 1 : gate_stride);
-    if (!getenv("NOCHECK")) {
+    int failures = gate(s, full_gate ? 1 : gate_stride);
     failures += agree("bvh", s, [&](const bench_ray& b) { return bvh_trace(s.hierarchy, b, b.light >= 0); });
 #ifdef QUILVAR_HAVE_EMBREE
     failures += agree("embree", s, [&](const bench_ray& b) { return embree_trace(s, b).a; });
 #else
     std::printf("Embree not found: no Embree line (scripts/deps.sh --bench installs libembree-dev)\n");
 #endif
-    }
 
     int n = int(args.size());
     const int rc = run_with_ratios(n, args.data(), {}, [&](const ratio_reporter& rep) {

@@ -24,8 +24,8 @@ extern int bsp_split_limit; // a chain longer than this + 1 blocks is split, 1..
 int bsp_set_depth(int n);
 int bsp_set_split(int n);
 
-constexpr int32_t BSP_MERGED = 1; // the object has been taken into a cluster
-constexpr int32_t BSP_SMALL = 8;  // a plain face list
+constexpr int32_t BSP_MERGED = 1;       // the object has been taken into a cluster
+constexpr int32_t BSP_SMALL = 8;        // a plain face list
 constexpr int32_t bsp_small_faces = 16; // objects with fewer faces are small
 
 constexpr int32_t LEAF_FINAL = 1;
@@ -39,7 +39,7 @@ constexpr int32_t bsp_max_depth = 7;
 // bit 2 z), -1 for an octant without faces. Only the low byte of the kind counts.
 struct bsp_leaf_block {
     int32_t kind;
-    int32_t next; // an inner cell's child 0
+    int32_t next;                               // an inner cell's child 0
     std::array<int32_t, bsp_block_faces> faces; // an inner cell's children 1 to 7
 };
 
@@ -53,7 +53,7 @@ struct bsp_node {
     int32_t flags;  // BSP_MERGED, BSP_SMALL
     int32_t depth;  // of a cluster's octree
     vec3 min, max;
-    vec3 cell;      // edges of a finest cell
+    vec3 cell;           // edges of a finest cell
     bsp_leaf_block root; // a copy of block 0
     int32_t* faces;      // a small object's faces
     paged_array* blocks; // a cluster's bsp_leaf_block array

@@ -20,8 +20,8 @@ shadow_filter_rec shadow_filter{};
 namespace {
 
 // The entry of the running cast; an index beyond the caches gets this one, emptied at every cast.
-bsp_hit_cache* cur_entry = nullptr;
-bsp_hit_cache no_entry{};
+bsp_hit_cache no_entry{{}, -1, -1, nullptr};
+bsp_hit_cache* cur_entry = &no_entry;
 
 constexpr bsp_hit_cache empty_entry() {
     bsp_hit_cache e{};
@@ -185,8 +185,7 @@ void cache_leaf() {
 
 // The digital differential analyser over the finest cells of cluster c from the box entry on: each cell
 // outside the current one is looked up, until the range (lowered by every hit) is passed.
-template <bool Shadow>
-int walk_cells(ray* r, bsp_node* c, double entry, int32_t octant) {
+template <bool Shadow> int walk_cells(ray* r, bsp_node* c, double entry, int32_t octant) {
     bsp_walk_begin(c);
     bsp_walk_state_rec& w = bsp_walk_state;
     const double t0 = entry + 0.00001;
@@ -244,51 +243,6 @@ int walk_cells(ray* r, bsp_node* c, double entry, int32_t octant) {
     }
     bsp_walk_end();
     return hit;
-}
-
-// What the quick box test needs of a ray, taken once a search.
-struct ray_terms {
-    double o[3], inv[3];
-    int32_t sign[3];
-};
-
-ray_terms terms_of(const ray* r, int32_t octant) {
-    ray_terms q;
-    const double d[3] = {r->dir.x, r->dir.y, r->dir.z};
-    q.o[0] = r->origin.x;
-    q.o[1] = r->origin.y;
-    q.o[2] = r->origin.z;
-    for (int k = 0; k < 3; ++k) {
-        q.sign[k] = (octant >> (3 * k)) & 7;
-        q.inv[k] = q.sign[k] == 2 || q.sign[k] == 4 ? 1 / d[k] : 0;
-    }
-    return q;
-}
-
-// True only where bsp_ray_box misses too: the same interval from products by the reciprocals, which lie
-// within a few units in the last place of its quotients, so that a margin far wider keeps it safe.
-bool surely_missed(const ray_terms& q, const bsp_node& n, double limit) {
-    const double mn[3] = {n.min.x, n.min.y, n.min.z}, mx[3] = {n.max.x, n.max.y, n.max.z};
-    double near = 0, far = limit;
-    for (int k = 0; k < 3; ++k) {
-        const double o = q.o[k];
-        double t1, t2;
-        if (q.sign[k] == 2) {
-            if (o > mx[k]) return true;
-            t1 = (mn[k] - o) * q.inv[k];
-            t2 = (mx[k] - o) * q.inv[k];
-        } else if (q.sign[k] == 4) {
-            if (o < mn[k]) return true;
-            t1 = (mx[k] - o) * q.inv[k];
-            t2 = (mn[k] - o) * q.inv[k];
-        } else {
-            if (!(mn[k] <= o && o <= mx[k])) return true;
-            continue;
-        }
-        near = std::max(near, t1);
-        far = std::min(far, t2);
-    }
-    return near - far > 1e-12 * (std::fabs(near) + std::fabs(far));
 }
 
 void move_to_front(bsp_node*& head, bsp_node* n) {
@@ -409,11 +363,10 @@ int bsp_shadow_cell(int32_t code, ray* r) {
 int bsp_closest_hit(ray* r) {
     double L = r->max_dist;
     const int32_t octant = bsp_ray_octant(r);
-    const ray_terms q = terms_of(r, octant);
     int found = 0;
     double entry;
     for (bsp_node* n = bsp_small_list; n; n = n->next) {
-        if (surely_missed(q, *n, L) || !bsp_ray_box(r, *n, &entry, L, octant)) continue;
+        if (!bsp_ray_box(r, *n, &entry, L, octant)) continue;
         int hit = 0;
         for (int32_t i = 0; i < n->count; ++i) hit |= take_hit(r, n->faces[i]);
         if (hit) {
@@ -422,7 +375,7 @@ int bsp_closest_hit(ray* r) {
         }
     }
     for (bsp_node* c = bsp_cluster_list; c; c = c->next) {
-        if (!surely_missed(q, *c, L) && bsp_ray_box(r, *c, &entry, L, octant) && walk_cells<false>(r, c, entry, octant)) {
+        if (bsp_ray_box(r, *c, &entry, L, octant) && walk_cells<false>(r, c, entry, octant)) {
             L = r->max_dist;
             found = 1;
         }
@@ -433,10 +386,9 @@ int bsp_closest_hit(ray* r) {
 int bsp_shadow_walk(ray* r) {
     const double L = r->max_dist;
     const int32_t octant = bsp_ray_octant(r);
-    const ray_terms q = terms_of(r, octant);
     double entry;
     for (bsp_node* n = bsp_small_list; n; n = n->next) {
-        if (surely_missed(q, *n, L) || !bsp_ray_box(r, *n, &entry, L, octant)) continue;
+        if (!bsp_ray_box(r, *n, &entry, L, octant)) continue;
         for (int32_t i = 0; i < n->count; ++i) {
             const int32_t f = n->faces[i];
             if (first_visit(f) && rt_shadow_polygon(r, f)) {
@@ -446,7 +398,7 @@ int bsp_shadow_walk(ray* r) {
         }
     }
     for (bsp_node* c = bsp_cluster_list; c; c = c->next) {
-        if (surely_missed(q, *c, L) || !bsp_ray_box(r, *c, &entry, L, octant)) continue;
+        if (!bsp_ray_box(r, *c, &entry, L, octant)) continue;
         if (walk_cells<true>(r, c, entry, octant)) {
             move_to_front(bsp_cluster_list, c);
             return 1;
@@ -500,8 +452,9 @@ int rt_cast_reflected(ray* r, int32_t origin_face) {
 
 int rt_shadow_ray(ray* r, int32_t light, int32_t origin_face) {
     if (bsp_rebuild) bsp_build();
-    cur_entry = light >= 0 && light < light_table_size ? select_entry(bsp_shadow_cache[size_t(light)], reshade_state.level)
-                                                       : none_entry();
+    cur_entry = light >= 0 && light < light_table_size
+                    ? select_entry(bsp_shadow_cache[size_t(light)], reshade_state.level)
+                    : none_entry();
     new_stamp();
     if (valid_face(origin_face)) stamp(origin_face);
     const int32_t f = cur_entry->last_face;

@@ -3,16 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <numbers>
 
-#include "app/light_panel.h"
-#include "core/paged_array.h"
-#include "core/strings.h"
-#include "scene/open_queue.h"
-#include "scene/scene_model.h"
 #include "scene/tree_lines.h"
-#include "shading/texture_tree.h"
+#include "tests/support/scene_builder.h"
 
 namespace {
 
@@ -39,95 +33,37 @@ struct look {
 };
 
 int32_t new_material(const char* name, const look& l) {
-    auto* leaf = static_cast<tree_leaf*>(tree_new_node('e'));
-    shading& s = leaf->shade;
-    s.diffuse = l.diffuse;
+    shading s = build_shade(l.diffuse);
     s.specular = l.specular;
     s.reflection = l.reflection;
     s.transmission = l.transmission;
     s.refr_index = l.refr_index;
     s.spec_exponent = 20;
-    db_shading_flags(s);
-    db_shading_flags(s); // the second pass sees the transmission, and so the refraction
-    db_new_materials(1);
-    const int32_t m = material_count++;
-    material& mat = material_table[size_t(m)];
-    text_copy(mat.name, name, material_name_size);
-    mat.smooth_threshold = l.smooth;
-    mat.tree = leaf;
-    mat.flags |= (s.flags & SHADE_TRANSMIT ? MAT_TRANSPARENT : 0) | (s.flags & SHADE_REFLECT ? MAT_REFLECTIVE : 0) |
-                 (s.flags & SHADE_REFRACT ? MAT_REFRACTIVE : 0);
-    return m;
+    db_shading_flags(s); // so that the builder's pass sees the transmission, and so the refraction
+    return build_material(name, s, l.smooth);
 }
 
-int32_t vertex(const vec3& p) {
-    scene_vertex v{};
-    v.pos = p;
-    v.faces.fill(-1);
-    v.next_block = v.last_block = -1;
-    vm_append_copy(scene_vertex_array, &v);
-    return vm_last(scene_vertex_array);
+bool smooth(int32_t m) {
+    const double t = material_table[size_t(m)].smooth_threshold;
+    return t >= 0 && t < 1;
 }
 
-vec3 position(int32_t v) { return vm_elem<scene_vertex>(scene_vertex_array, v)->pos; }
+// a, b, c counter-clockwise seen from the side the normal is to face.
+void facing(int32_t m, int32_t a, int32_t b, int32_t c) { build_triangle(m, a, c, b, smooth(m)); }
 
-// a, b, c counter-clockwise seen from the side the normal is to face (the model's normal faces the side
-// from which the corners it is given turn clockwise).
-void triangle(int32_t m, int32_t a, int32_t b, int32_t c) {
-    const vec3 P = position(a), Q = position(c), R = position(b);
-    const int32_t before = vm_last(scene_face_array);
-    db_add_facet(m, a, c, b, P, Q, R, material_table[size_t(m)].smooth_threshold < 1 ? 1 : 0);
-    if (vm_last(scene_face_array) == before) return;
-    for (const vec3& p : {P, Q, R}) db_bbox_add_point(m, p);
-    material_table[size_t(m)].flags |= MAT_HAS_FACES;
-}
-
-// A grid of nu x nv quads over corner + s u + t v (s, t in 0..1), facing the side from which u then v
-// turn counter-clockwise.
+// A grid of nu x nv quads over corner + s u + t v (s, t in 0..1) on shared vertices, facing the side from
+// which u then v turn counter-clockwise.
 void grid(int32_t m, const vec3& corner, const vec3& u, const vec3& v, int nu, int nv) {
     const int32_t first = vm_last(scene_vertex_array) + 1;
     for (int j = 0; j <= nv; ++j)
-        for (int i = 0; i <= nu; ++i) vertex(add(corner, add(scale(u, double(i) / nu), scale(v, double(j) / nv))));
+        for (int i = 0; i <= nu; ++i)
+            build_vertex(add(corner, add(scale(u, double(i) / nu), scale(v, double(j) / nv))));
     auto at = [&](int i, int j) { return first + j * (nu + 1) + i; };
     for (int j = 0; j < nv; ++j)
         for (int i = 0; i < nu; ++i) {
-            triangle(m, at(i, j), at(i + 1, j), at(i + 1, j + 1));
-            triangle(m, at(i, j), at(i + 1, j + 1), at(i, j + 1));
+            facing(m, at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            facing(m, at(i, j), at(i + 1, j + 1), at(i, j + 1));
         }
-}
-
-void box(int32_t m, const vec3& lo, const vec3& hi) {
-    const vec3 e{hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
-    const vec3 ex{e.x, 0, 0}, ey{0, e.y, 0}, ez{0, 0, e.z};
-    grid(m, lo, ey, ex, 1, 1);                     // -z
-    grid(m, add(lo, ez), ex, ey, 1, 1);            // +z
-    grid(m, lo, ex, ez, 1, 1);                     // -y
-    grid(m, add(lo, ey), ez, ex, 1, 1);            // +y
-    grid(m, lo, ez, ey, 1, 1);                     // -x
-    grid(m, add(lo, ex), ey, ez, 1, 1);            // +x
-}
-
-// Latitude-longitude: 2 x segments x (rings - 1) faces, shared vertices so that smoothing crosses edges.
-void sphere(int32_t m, const vec3& c, double radius, int rings, int segments) {
-    auto at = [&](double theta, double phi) {
-        return vec3{c.x + radius * std::sin(theta) * std::cos(phi), c.y + radius * std::cos(theta),
-                    c.z + radius * std::sin(theta) * std::sin(phi)};
-    };
-    const int32_t top = vertex(at(0, 0));
-    const int32_t first = vm_last(scene_vertex_array) + 1;
-    for (int i = 1; i < rings; ++i)
-        for (int j = 0; j < segments; ++j)
-            vertex(at(std::numbers::pi * i / rings, 2 * std::numbers::pi * j / segments));
-    const int32_t bottom = vertex(at(std::numbers::pi, 0));
-    auto ring = [&](int i, int j) { return first + (i - 1) * segments + (j % segments); };
-    for (int j = 0; j < segments; ++j) {
-        triangle(m, top, ring(1, j + 1), ring(1, j));
-        for (int i = 1; i + 1 < rings; ++i) {
-            triangle(m, ring(i, j), ring(i, j + 1), ring(i + 1, j + 1));
-            triangle(m, ring(i, j), ring(i + 1, j + 1), ring(i + 1, j));
-        }
-        triangle(m, bottom, ring(rings - 1, j), ring(rings - 1, j + 1));
-    }
 }
 
 // A ring of radius R around the vertical axis through c, tube radius r: 2 x around x tube faces.
@@ -137,13 +73,13 @@ void torus(int32_t m, const vec3& c, double R, double r, int around, int tube) {
         for (int j = 0; j < tube; ++j) {
             const double a = 2 * std::numbers::pi * i / around, b = 2 * std::numbers::pi * j / tube;
             const double w = R + r * std::cos(b);
-            vertex({c.x + w * std::cos(a), c.y + r * std::sin(b), c.z + w * std::sin(a)});
+            build_vertex({c.x + w * std::cos(a), c.y + r * std::sin(b), c.z + w * std::sin(a)});
         }
     auto at = [&](int i, int j) { return first + (i % around) * tube + (j % tube); };
     for (int i = 0; i < around; ++i)
         for (int j = 0; j < tube; ++j) {
-            triangle(m, at(i, j), at(i, j + 1), at(i + 1, j + 1));
-            triangle(m, at(i, j), at(i + 1, j + 1), at(i + 1, j));
+            facing(m, at(i, j), at(i, j + 1), at(i + 1, j + 1));
+            facing(m, at(i, j), at(i + 1, j + 1), at(i + 1, j));
         }
 }
 
@@ -153,62 +89,31 @@ void cylinder(int32_t m, const vec3& c, double radius, double height, int segmen
     for (int k = 0; k <= stacks; ++k)
         for (int j = 0; j < segments; ++j) {
             const double a = 2 * std::numbers::pi * j / segments;
-            vertex({c.x + radius * std::cos(a), c.y + height * k / stacks, c.z + radius * std::sin(a)});
+            build_vertex({c.x + radius * std::cos(a), c.y + height * k / stacks, c.z + radius * std::sin(a)});
         }
     auto at = [&](int k, int j) { return first + k * segments + (j % segments); };
     for (int k = 0; k < stacks; ++k)
         for (int j = 0; j < segments; ++j) {
-            triangle(m, at(k, j), at(k + 1, j), at(k + 1, j + 1));
-            triangle(m, at(k, j), at(k + 1, j + 1), at(k, j + 1));
+            facing(m, at(k, j), at(k + 1, j), at(k + 1, j + 1));
+            facing(m, at(k, j), at(k + 1, j + 1), at(k, j + 1));
         }
-    const int32_t bottom = vertex(c), top = vertex({c.x, c.y + height, c.z});
+    const int32_t bottom = build_vertex(c), top = build_vertex({c.x, c.y + height, c.z});
     for (int j = 0; j < segments; ++j) {
-        triangle(m, bottom, at(0, j), at(0, j + 1));
-        triangle(m, top, at(stacks, j + 1), at(stacks, j));
+        facing(m, bottom, at(0, j), at(0, j + 1));
+        facing(m, top, at(stacks, j + 1), at(stacks, j));
     }
 }
 
 void add_light(uint8_t kind, const vec3& pos, const vec3& target, rgb_triple colour, double density) {
-    light_table[size_t(light_count)] = {};
-    light& l = light_table[size_t(light_count)];
-    std::snprintf(l.name, sizeof l.name, "room %d", light_count);
-    ++light_count;
+    built_light l;
     l.kind = kind;
     l.pos = pos;
     l.target = target;
     l.colour = colour;
     l.cone_deg = 35;
-    l.cone_cos = std::cos(l.cone_deg * 0.017453293);
-    l.cone_soft = 0.5;
     l.shadow_density = density;
-    l.h_falloff = 10;
-    l.shadows = 1;
-    l.flags = LIGHT_ON;
-    if (density < 1) l.flags |= LIGHT_DENSITY;
-    if (colour.red == colour.green && colour.green == colour.blue) l.flags |= LIGHT_GREY;
-    light_update_direction(&l);
-}
-
-void finish() {
-    scene_bbox = {1e30, 1e30, 1e30, -1e30, -1e30, -1e30};
-    for (int32_t i = 0; i < material_count; ++i) {
-        const material_box& b = material_boxes[size_t(i)];
-        const double lo[3] = {b.min.x, b.min.y, b.min.z}, hi[3] = {b.max.x, b.max.y, b.max.z};
-        for (size_t k = 0; k < 3; ++k) {
-            scene_bbox[k] = std::fmin(scene_bbox[k], lo[k]);
-            scene_bbox[k + 3] = std::fmax(scene_bbox[k + 3], hi[k]);
-        }
-        if (material_table[size_t(i)].smooth_threshold == -1) material_table[size_t(i)].smooth_threshold = 1.0;
-    }
-    scene_face_count = vm_last(scene_face_array) + 1;
-    scene_file f{};
-    std::strcpy(f.name, "room");
-    std::strcpy(f.save_name, "room");
-    f.kind = SF_DATABASE;
-    f.last_vertex = vm_last(scene_vertex_array);
-    f.last_face = vm_last(scene_face_array);
-    f.end_material = material_count;
-    scene_file_add(f);
+    l.shadows = true;
+    build_light(l);
 }
 
 } // namespace
@@ -237,16 +142,16 @@ room_view room_scene_build(const room_options& options) {
     grid(new_material("mirror", mirror), {-3, 1.5, 7.98}, {0, 3, 0}, {6, 0, 0}, 1, 1);
 
     // The three smooth objects of about 20000 faces.
-    look smooth = plain({200, 60, 50});
-    smooth.smooth = 0.5;
-    sphere(new_material("ball", smooth), {-5, 1.5, 2}, 1.5, 100, 100);
+    look round = plain({200, 60, 50});
+    round.smooth = 0.5;
+    build_sphere(new_material("ball", round), {-5, 1.5, 2}, 1.5, 100, 100);
     look glass = plain({20, 20, 20});
     glass.smooth = 0.5;
     if (!subset) {
         glass.transmission = {230, 240, 255};
         glass.refr_index = 1.5;
     }
-    sphere(new_material("glass ball", glass), {4, 1.2, -1}, 1.2, 100, 100);
+    build_sphere(new_material("glass ball", glass), {4, 1.2, -1}, 1.2, 100, 100);
     look ring = plain({60, 90, 200});
     ring.smooth = 0.5;
     torus(new_material("ring", ring), {0, 2.5, 4}, 1.6, 0.5, 140, 72);
@@ -255,36 +160,39 @@ room_view room_scene_build(const room_options& options) {
     for (int i = 0; i < 24; ++i) {
         const double s = rnd.in(0.2, 1.2), x = rnd.in(-9, 9 - s), z = rnd.in(-7, 7 - s);
         std::snprintf(name, sizeof name, "box %d", i);
-        box(new_material(name, plain({int32_t(rnd.in(50, 250)), int32_t(rnd.in(50, 250)), 120})), {x, 0, z},
-            {x + s, rnd.in(0.2, 1.5), z + s});
+        build_box(new_material(name, plain({int32_t(rnd.in(50, 250)), int32_t(rnd.in(50, 250)), 120})), {x, 0, z},
+                  {x + s, rnd.in(0.2, 1.5), z + s});
     }
     // Tables of five boxes, each with a small sphere on its top.
     for (int i = 0; i < 8; ++i) {
         const double x = -8 + 2.2 * i, z = rnd.in(-6.5, -3.5), w = rnd.in(0.8, 1.4), h = rnd.in(0.7, 1.0);
         std::snprintf(name, sizeof name, "table %d", i);
         const int32_t m = new_material(name, plain({140, 100, 60}));
-        box(m, {x, h - 0.06, z}, {x + w, h, z + w});
+        build_box(m, {x, h - 0.06, z}, {x + w, h, z + w});
         for (const double dx : {0.0, w - 0.08})
-            for (const double dz : {0.0, w - 0.08}) box(m, {x + dx, 0, z + dz}, {x + dx + 0.08, h - 0.06, z + dz + 0.08});
+            for (const double dz : {0.0, w - 0.08})
+                build_box(m, {x + dx, 0, z + dz}, {x + dx + 0.08, h - 0.06, z + dz + 0.08});
         std::snprintf(name, sizeof name, "bowl %d", i);
         const double r = rnd.in(0.15, 0.35);
-        sphere(new_material(name, plain({220, 200, int32_t(rnd.in(0, 255))})), {x + w / 2, h + r, z + w / 2}, r, 12, 16);
+        build_sphere(new_material(name, plain({220, 200, int32_t(rnd.in(0, 255))})), {x + w / 2, h + r, z + w / 2}, r,
+                     12, 16, false);
     }
     for (int i = 0; i < 2; ++i) {
         std::snprintf(name, sizeof name, "pebble %d", i);
         const double r = rnd.in(0.2, 0.5);
-        sphere(new_material(name, plain({120, 120, 120})), {rnd.in(-8, 8), r, rnd.in(0, 6)}, r, 12, 16);
+        build_sphere(new_material(name, plain({120, 120, 120})), {rnd.in(-8, 8), r, rnd.in(0, 6)}, r, 12, 16, false);
     }
     // Medium spheres and pillars.
     for (int i = 0; i < 8; ++i) {
         std::snprintf(name, sizeof name, "globe %d", i);
         const double r = rnd.in(0.5, 0.9);
-        sphere(new_material(name, plain({int32_t(rnd.in(80, 250)), 180, int32_t(rnd.in(80, 250))})),
-               {rnd.in(-8.5, 8.5), rnd.in(r, 6), rnd.in(-1, 7)}, r, 30, 40);
+        build_sphere(new_material(name, plain({int32_t(rnd.in(80, 250)), 180, int32_t(rnd.in(80, 250))})),
+                     {rnd.in(-8.5, 8.5), rnd.in(r, 6), rnd.in(-1, 7)}, r, 30, 40, false);
     }
     for (int i = 0; i < 4; ++i) {
         std::snprintf(name, sizeof name, "pillar %d", i);
-        cylinder(new_material(name, plain({210, 210, 200})), {i < 2 ? -8.5 : 8.5, 0, i % 2 ? 6.5 : -6.5}, 0.4, 8, 64, 9);
+        cylinder(new_material(name, plain({210, 210, 200})), {i < 2 ? -8.5 : 8.5, 0, i % 2 ? 6.5 : -6.5}, 0.4, 8, 64,
+                 9);
     }
 
     // Four point lights under the ceiling and a spot on the ball (a parallel light for the peer).
@@ -297,6 +205,6 @@ room_view room_scene_build(const room_options& options) {
         add_light(LIGHT_DIRECTIONAL, {3, 10, -6}, {0, 0, 0}, {90, 90, 90}, density);
     else
         add_light(LIGHT_SPOT, {0, 7, -6}, {-5, 1.5, 2}, {255, 240, 200}, density);
-    finish();
+    build_finish();
     return {{0, 3.8, -7.6}, {0, 1.6, 3}, 60};
 }

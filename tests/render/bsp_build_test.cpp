@@ -20,6 +20,17 @@ int list_length(const bsp_node* n) {
     return k;
 }
 
+TEST_F(bsp_build_test, a_scene_without_faces_is_missed_by_every_cast) {
+    build_finish();
+    ray r = ray_from({0, 0, 0}, {0, 0, 1});
+    EXPECT_EQ(rt_cast_transmitted(&r, -1), 0);
+    EXPECT_EQ(bsp_rebuild, 0);
+    ray s = ray_from({0, 0, 0}, {0, 0, 1}, 5);
+    EXPECT_EQ(rt_shadow_ray(&s, 0, 7), 0);
+    EXPECT_EQ(bsp_small_list, nullptr);
+    EXPECT_EQ(bsp_cluster_list, nullptr);
+}
+
 TEST_F(bsp_build_test, objects_of_fewer_than_16_faces_stay_face_lists_and_are_still_found) {
     const int32_t a = build_material("a", rgb_triple{200, 0, 0}), b = build_material("b", rgb_triple{0, 200, 0});
     build_box(a, {0, 0, 0}, {1, 1, 1}); // 12 faces
@@ -100,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(sizes, cluster_depth,
                                            depth_case{4096, 7, 6}, depth_case{4097, 7, 7}, depth_case{5000, 7, 7},
                                            depth_case{5000, 4, 4}),
                          [](const auto& info) {
-                             return std::to_string(info.param.faces) + "_faces_limit_" + std::to_string(info.param.limit);
+                             return std::to_string(info.param.faces) + "_faces_limit_" +
+                                    std::to_string(info.param.limit);
                          });
 
 struct chain_case {
@@ -135,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(limits, root_chain,
                          ::testing::Values(chain_case{2, 21, false}, chain_case{2, 22, true}, chain_case{3, 28, false},
                                            chain_case{3, 29, true}, chain_case{1, 16, true}),
                          [](const auto& info) {
-                             return "limit_" + std::to_string(info.param.limit) + "_" + std::to_string(info.param.faces) +
-                                    "_faces";
+                             return "limit_" + std::to_string(info.param.limit) + "_" +
+                                    std::to_string(info.param.faces) + "_faces";
                          });
 
 // Two overlapping objects, the first of half side `ratio` x 0.1 about the origin, the second of half side
@@ -149,18 +161,12 @@ struct merge_case {
 };
 
 const merge_case merge_cases[] = {
-    {"small_scene_ratio_29", 2000, 600, 600, 29, true},
-    {"small_scene_ratio_31", 2000, 600, 600, 31, false},
-    {"scene_of_9999_ratio_25", 9999, 600, 600, 25, true},
-    {"scene_of_10000_ratio_25", 10000, 600, 600, 25, false},
-    {"scene_of_10000_ratio_19", 10000, 600, 600, 19, true},
-    {"scene_of_29999_ratio_15", 29999, 600, 600, 15, true},
-    {"scene_of_30000_ratio_15", 30000, 600, 600, 15, false},
-    {"scene_of_30000_ratio_9", 30000, 600, 600, 9, true},
-    {"second_of_499_ratio_50", 2000, 600, 499, 50, true},
-    {"second_of_500_ratio_50", 2000, 600, 500, 50, false},
-    {"second_of_99_ratio_170", 2000, 600, 99, 170, true},
-    {"second_of_100_ratio_170", 2000, 600, 100, 170, false},
+    {"small_scene_ratio_29", 2000, 600, 600, 29, true},      {"small_scene_ratio_31", 2000, 600, 600, 31, false},
+    {"scene_of_9999_ratio_25", 9999, 600, 600, 25, true},    {"scene_of_10000_ratio_25", 10000, 600, 600, 25, false},
+    {"scene_of_10000_ratio_19", 10000, 600, 600, 19, true},  {"scene_of_29999_ratio_15", 29999, 600, 600, 15, true},
+    {"scene_of_30000_ratio_15", 30000, 600, 600, 15, false}, {"scene_of_30000_ratio_9", 30000, 600, 600, 9, true},
+    {"second_of_499_ratio_50", 2000, 600, 499, 50, true},    {"second_of_500_ratio_50", 2000, 600, 500, 50, false},
+    {"second_of_99_ratio_170", 2000, 600, 99, 170, true},    {"second_of_100_ratio_170", 2000, 600, 100, 170, false},
     {"second_of_99_ratio_190", 2000, 600, 99, 190, false},
 };
 
@@ -285,7 +291,8 @@ struct tree_check {
                     EXPECT_TRUE(inside.empty()) << inside.size() << " faces lost at level " << L + 1;
                     continue;
                 }
-                const int32_t sub = prefix | (o & 1 ? 1 << (20 + e) : 0) | (o & 2 ? 1 << (10 + e) : 0) | (o & 4 ? 1 << e : 0);
+                const int32_t sub =
+                    prefix | (o & 1 ? 1 << (20 + e) : 0) | (o & 2 ? 1 << (10 + e) : 0) | (o & 4 ? 1 << e : 0);
                 visit(*vm_elem<bsp_leaf_block>(c.blocks, child), L + 1, sub, inside);
             }
             return;
@@ -358,7 +365,8 @@ TEST_F(bsp_build_test, a_cell_at_the_full_depth_keeps_a_long_chain) {
     std::mt19937_64 gen(9);
     build_scattered(m, {0, 0, 0}, 1, 1, gen);
     for (int k = 0; k < 300; ++k)
-        build_triangle(m, build_vertex({0.1, 0.1, 0.1}), build_vertex({0.12, 0.1, 0.1}), build_vertex({0.1, 0.12, 0.1}));
+        build_triangle(m, build_vertex({0.1, 0.1, 0.1}), build_vertex({0.12, 0.1, 0.1}),
+                       build_vertex({0.1, 0.12, 0.1}));
     build_finish();
     for (int k = 0; k < 50; ++k) {
         ray r = ray_from({0.105, 0.105, -3 - k * 0.01}, {0, 0, 1});

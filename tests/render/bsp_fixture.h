@@ -106,7 +106,9 @@ inline void build_scattered(int32_t m, const vec3& c, double half, int count, st
     const double size = half * 0.3;
     for (int k = 1; k < count;) {
         const vec3 p{c.x + 0.8 * half * u(gen), c.y + 0.8 * half * u(gen), c.z + 0.8 * half * u(gen)};
-        auto near = [&] { return vec3{p.x + size * 0.2 * u(gen), p.y + size * 0.2 * u(gen), p.z + size * 0.2 * u(gen)}; };
+        auto near = [&] {
+            return vec3{p.x + size * 0.2 * u(gen), p.y + size * 0.2 * u(gen), p.z + size * 0.2 * u(gen)};
+        };
         if (build_triangle(m, build_vertex(near()), build_vertex(near()), build_vertex(near())) >= 0) ++k;
     }
 }

@@ -66,9 +66,21 @@ std::vector<ray_case> soup_rays(int count, uint64_t seed) {
                    c->min.z + (c->max.z - c->min.z) * w(gen)};
             vec3 d = dir();
             switch (k / 5 % 3) {
-            case 0: o.x = c->max.x; d.x = -std::fabs(d.x); break;
-            case 1: o.y = c->max.y; d.y = 0; d = unit(d); break;
-            default: o.z = c->max.z; d.z = 0; d.x = 0; d = unit({0, d.y, 0}); break;
+            case 0:
+                o.x = c->max.x;
+                d.x = -std::fabs(d.x);
+                break;
+            case 1:
+                o.y = c->max.y;
+                d.y = 0;
+                d = unit(d);
+                break;
+            default:
+                o.z = c->max.z;
+                d.z = 0;
+                d.x = 0;
+                d = unit({0, d.y, 0});
+                break;
             }
             rays.push_back({ray_from(o, d), -1});
         }
@@ -96,8 +108,8 @@ void expect_same_shadow(const ray_case& rc) {
     ray r = rc.r;
     shadow_filter.in_use = 0;
     EXPECT_EQ(rt_shadow_ray(&r, 3, rc.origin_face) != 0, plain_blocked(rc.r, rc.origin_face))
-        << "from " << rc.r.origin.x << " " << rc.r.origin.y << " " << rc.r.origin.z << " along " << rc.r.dir.x
-        << " " << rc.r.dir.y << " " << rc.r.dir.z << " within " << rc.r.max_dist;
+        << "from " << rc.r.origin.x << " " << rc.r.origin.y << " " << rc.r.origin.z << " along " << rc.r.dir.x << " "
+        << rc.r.dir.y << " " << rc.r.dir.z << " within " << rc.r.max_dist;
 }
 
 struct setting {
@@ -154,9 +166,10 @@ TEST_P(room_search, casts_and_shadows_agree_with_every_face_tested) {
         expect_same_closest(primary, rt_cast_reflected, "primary");
         ray first = primary.r;
         if (!rt_cast_reflected(&first, -1)) continue;
-        const double q = 2 * (first.dir.x * first.normal.x + first.dir.y * first.normal.y + first.dir.z * first.normal.z);
-        const vec3 d = unit({first.dir.x - q * first.normal.x, first.dir.y - q * first.normal.y,
-                             first.dir.z - q * first.normal.z});
+        const double q =
+            2 * (first.dir.x * first.normal.x + first.dir.y * first.normal.y + first.dir.z * first.normal.z);
+        const vec3 d = unit(
+            {first.dir.x - q * first.normal.x, first.dir.y - q * first.normal.y, first.dir.z - q * first.normal.z});
         expect_same_closest({ray_from(first.hit, d), first.face_index}, rt_cast_reflected, "reflected");
         const light& l = light_table[size_t(k % light_count)];
         const vec3 to{l.pos.x - first.hit.x, l.pos.y - first.hit.y, l.pos.z - first.hit.z};
@@ -165,11 +178,9 @@ TEST_P(room_search, casts_and_shadows_agree_with_every_face_tested) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(settings, room_search, ::testing::Values(setting{7, 2}, setting{3, 1}),
-                         [](const auto& info) {
-                             return "depth_" + std::to_string(info.param.depth) + "_split_" +
-                                    std::to_string(info.param.split);
-                         });
+INSTANTIATE_TEST_SUITE_P(settings, room_search, ::testing::Values(setting{7, 2}, setting{3, 1}), [](const auto& info) {
+    return "depth_" + std::to_string(info.param.depth) + "_split_" + std::to_string(info.param.split);
+});
 
 } // namespace
 
