@@ -1,16 +1,19 @@
 // The DXF reader over a generated release 12 drawing of 200000 3D faces (a grid of quads sharing their
-// corners), in entities per second, against ezdxf reading the same file in the same run; the whole
-// import of that drawing to a loaded scene, in faces per second; and the import of a fanned-out nest of
-// blocks, whose faces all share their points, per face against the plain drawing.
+// corners), in entities per second, against a plain fgets and std::from_chars group reader doing the same
+// merge (the peer) and ezdxf reading the same file in the same run; the whole import of that drawing to a
+// loaded scene, in faces per second; and the import of a fanned-out nest of blocks, whose faces all share
+// their points, per face against the plain drawing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -105,6 +108,49 @@ void dxf_reading(benchmark::State& state) {
         benchmark::Counter(face_total, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The peer: fgets for the two lines of each group, std::from_chars for the code and the coordinates, and
+// the same merge of every corner of every 3D face.
+void plain_group_reader(benchmark::State& state) {
+    auto trimmed = [](const char* line) {
+        while (*line == ' ' || *line == '\t') ++line;
+        return line;
+    };
+    for (auto _ : state) {
+        import_merge_begin();
+        FILE* f = std::fopen(g_file.c_str(), "rb");
+        if (!f) state.SkipWithError("cannot open the sample");
+        char code_line[300], value_line[300];
+        double corner[4][3] = {};
+        bool in_face = false;
+        int32_t merged = 0;
+        auto end_face = [&] {
+            if (!in_face) return;
+            const bool triangle = std::memcmp(corner[2], corner[3], sizeof corner[2]) == 0;
+            for (int c = 0; c < (triangle ? 3 : 4); ++c)
+                import_merge_vertex(corner[c][0], corner[c][1], corner[c][2], &merged);
+        };
+        while (f && std::fgets(code_line, sizeof code_line, f) &&
+               std::fgets(value_line, sizeof value_line, f)) {
+            const char* code_text = trimmed(code_line);
+            int code = -1;
+            std::from_chars(code_text, code_text + std::strlen(code_text), code);
+            const char* value = trimmed(value_line);
+            if (code == 0) {
+                end_face();
+                in_face = std::strncmp(value, "3DFACE", 6) == 0;
+            } else if (in_face && code >= 10 && code <= 33 && code % 10 <= 3) {
+                std::from_chars(value, value + std::strlen(value), corner[code % 10][code / 10 - 1]);
+            }
+        }
+        if (f) std::fclose(f);
+        import_merge_end();
+        benchmark::DoNotOptimize(merged);
+    }
+    state.SetBytesProcessed(state.iterations() * g_size);
+    state.counters["entities_per_second"] =
+        benchmark::Counter(face_total, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void empty_scene() { app_scene_reset(); }
 
 // Source to loaded scene: reading, merge, database and option file, and their load by the readers. The
@@ -174,6 +220,7 @@ void dxf_fan_out_reading(benchmark::State& state) {
 }
 
 BENCHMARK(dxf_reading)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_group_reader)->Unit(benchmark::kMillisecond);
 BENCHMARK(dxf_converting)->Unit(benchmark::kMillisecond);
 BENCHMARK(dxf_fan_out_reading)->Unit(benchmark::kMillisecond);
 BENCHMARK(dxf_fan_out)->Unit(benchmark::kMillisecond);
@@ -241,7 +288,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.time_of("dxf_reading");
+    const double ours = reporter.time_of("dxf_reading"), peer = reporter.time_of("plain_group_reader");
+    if (ours > 0 && peer > 0) print_ratio({"dxf_reading", "plain_group_reader", 1.5}, ours / peer);
     const double theirs = ezdxf_reading_ms();
     if (theirs == 0) std::printf("ezdxf: not available to /usr/bin/python3, not compared\n");
     else if (theirs < 0) std::printf("ezdxf: did not read the sample, not compared\n");

@@ -1,13 +1,15 @@
 // Loading a generated scene database of 200978 faces (quadrilaterals, each cut in two), against reading
-// the same numbers with the standard library alone; cutting polygons of 10000 and 100000 vertices,
-// against the plain cutter (on the smaller one only: it takes a pass over the whole contour for every
-// triangle); an outline of 640000 points, half of them amid straight edges, with a hole touching it,
-// against the same outline alone and against the GLU tessellator where it is installed; and linking 80000
-// faces to one vertex, against linking them to vertices of 8 faces each (no chain at all).
+// the same numbers with the standard library alone (std::from_chars the peer, strtod beside it); cutting
+// polygons of 10000 and 100000 vertices, against the plain cutter (on the smaller one only: it takes a pass
+// over the whole contour for every triangle); an outline of 640000 points, half of them amid straight
+// edges, with a hole touching it, against the same outline alone and against the GLU tessellator where it
+// is installed; and linking 80000 faces to one vertex, against linking them to vertices of 8 faces each
+// (no chain at all).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,15 +86,18 @@ void database_reading(benchmark::State& state) {
     state.counters["faces_per_second"] = benchmark::Counter(static_cast<double>(g_faces), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+std::string file_text() {
+    std::string text;
+    FILE* f = std::fopen(g_file.c_str(), "rb");
+    char block[65536];
+    for (size_t n; f && (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+    if (f) std::fclose(f);
+    return text;
+}
+
 // The numbers of the same file read with strtod and nothing kept: what any reader must at least spend.
 void numbers_only(benchmark::State& state) {
-    std::string text;
-    {
-        FILE* f = std::fopen(g_file.c_str(), "rb");
-        char block[65536];
-        for (size_t n; f && (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
-        if (f) std::fclose(f);
-    }
+    const std::string text = file_text();
     for (auto _ : state) {
         double sum = 0;
         const char* p = text.c_str();
@@ -101,6 +106,27 @@ void numbers_only(benchmark::State& state) {
                 char* end;
                 sum += std::strtod(p, &end);
                 p = end;
+            } else {
+                ++p;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// The same numbers read with std::from_chars, the fastest parser at hand: the peer.
+void numbers_from_chars(benchmark::State& state) {
+    const std::string text = file_text();
+    for (auto _ : state) {
+        double sum = 0;
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p < end) {
+            if ((*p >= '0' && *p <= '9') || *p == '-') {
+                double v = 0;
+                const char* next = std::from_chars(p, end, v).ptr;
+                sum += v;
+                p = next > p ? next : p + 1;
             } else {
                 ++p;
             }
@@ -257,6 +283,7 @@ void linking_a_fan(benchmark::State& state) { link_faces(state, state.range(0));
 void linking_spread(benchmark::State& state) { link_faces(state, vertex_face_slots); }
 
 BENCHMARK(database_reading)->Unit(benchmark::kMillisecond);
+BENCHMARK(numbers_from_chars)->Unit(benchmark::kMillisecond);
 BENCHMARK(numbers_only)->Unit(benchmark::kMillisecond);
 BENCHMARK(triangulating)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(plain_cutter)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -283,7 +310,8 @@ int main(int argc, char** argv) {
     db_angle_table_init();
 
     int rc = run_with_ratios(argc, argv,
-                             {{"database_reading", "numbers_only"},
+                             {{"database_reading", "numbers_from_chars", 2},
+                              {"database_reading", "numbers_only"},
                               {"triangulating/100000", "triangulating/10000"},
                               {"plain_cutter/10000", "triangulating/10000"},
                               {"cutting_touching_hole/640000", "cutting_outline/640000"},

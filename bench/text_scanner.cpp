@@ -1,16 +1,20 @@
-// The text scanner reading a generated DXF-like file word by word and number by number, against a plain
-// loop over the same bytes read in the same blocks: the limit of what any reader could reach.
+// The text scanner reading a generated DXF-like file word by word and number by number, against a block
+// reader that parses the same tokens with std::from_chars (the peer), and a plain loop over the same bytes
+// read in the same blocks (the limit of what any reader could reach).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "core/file_io.h"
 #include "core/text_scanner.h"
+#include "support/ratio_reporter.h"
 
 namespace {
 
@@ -70,6 +74,66 @@ void scanner_reading(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * g_size);
 }
 
+// The peer: the same blocks, cut into lines with memchr; each line holds one token, found past its
+// leading blanks and parsed with std::from_chars. A line cut by the end of a block is moved to the front
+// and completed by the next.
+void block_reader(benchmark::State& state) {
+    static char block[scan_buffer_size + 256];
+    for (auto _ : state) {
+        int fd = fio_open(g_file.c_str(), fio_read_only);
+        if (fd < 0) state.SkipWithError("cannot open the sample");
+        double sum = 0;
+        int64_t words = 0;
+        char word[64];
+        int32_t code = 0;
+        bool want_code = true;
+        size_t kept = 0;
+        for (bool last = false; !last;) {
+            const int64_t n = fio_read(fd, block + kept, scan_buffer_size);
+            last = n <= 0;
+            const char* p = block;
+            const char* const end = block + kept + (n > 0 ? n : 0);
+            for (;;) {
+                const auto* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+                if (!eol) {
+                    if (!last) break;
+                    eol = end;
+                }
+                const char* t = p;
+                while (t < eol && *t == ' ') ++t;
+                const char* token_end = eol;
+                if (token_end > t && token_end[-1] == '\r') --token_end;
+                if (want_code) {
+                    std::from_chars(t, token_end, code);
+                } else if (code < 10) {
+                    const size_t len = std::min<size_t>(static_cast<size_t>(token_end - t), sizeof word - 1);
+                    std::memcpy(word, t, len);
+                    word[len] = 0;
+                    ++words;
+                } else if (code < 60) {
+                    double v = 0;
+                    std::from_chars(t, token_end, v);
+                    sum += v;
+                } else {
+                    int32_t v = 0;
+                    std::from_chars(t, token_end, v);
+                    sum += v;
+                }
+                want_code = !want_code;
+                p = eol + 1;
+                if (eol == end) break;
+            }
+            kept = p < end ? static_cast<size_t>(end - p) : 0;
+            std::memmove(block, p, kept);
+        }
+        fio_close(fd);
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(words);
+        benchmark::DoNotOptimize(word);
+    }
+    state.SetBytesProcessed(state.iterations() * g_size);
+}
+
 void plain_loop(benchmark::State& state) {
     static unsigned char block[scan_buffer_size];
     for (auto _ : state) {
@@ -90,42 +154,26 @@ void plain_loop(benchmark::State& state) {
 }
 
 BENCHMARK(scanner_reading)->Unit(benchmark::kMillisecond);
+BENCHMARK(block_reader)->Unit(benchmark::kMillisecond);
 BENCHMARK(plain_loop)->Unit(benchmark::kMillisecond);
-
-// Keeps the rates so that the ratio can be printed after the runs.
-class rate_reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rates;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) rates[r.run_name.function_name] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     char tmpl[] = "/tmp/quilvar-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     g_file = std::string(tmpl) + "/sample.dxf";
     write_sample(g_file, 16 << 20);
-
-    rate_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    auto rates = [](const ratio_reporter& reporter) {
+        const double mb = static_cast<double>(g_size) / (1 << 20);
+        std::printf("sample: %.1f MB\n", mb);
+        for (const char* name : {"scanner_reading", "block_reader", "plain_loop"}) {
+            const double ms = reporter.time_of(name);
+            if (ms > 0) std::printf("%-16s %7.1f MB/s\n", name, mb / (ms / 1000));
+        }
+    };
+    const int rc = run_with_ratios(
+        argc, argv, {{"scanner_reading", "block_reader", 1.2}, {"scanner_reading", "plain_loop"}}, rates);
     std::filesystem::remove_all(tmpl);
-
-    auto scanner = reporter.rates.find("scanner_reading"), plain = reporter.rates.find("plain_loop");
-    if (scanner != reporter.rates.end() && plain != reporter.rates.end()) {
-        std::printf("sample: %.1f MB\n", static_cast<double>(g_size) / (1 << 20));
-        std::printf("text scanner: %.1f MB/s\n", scanner->second / (1 << 20));
-        std::printf("plain loop:   %.1f MB/s\n", plain->second / (1 << 20));
-        std::printf("ratio (scanner / plain loop): %.3f\n", scanner->second / plain->second);
-    }
-    return 0;
+    return rc;
 }

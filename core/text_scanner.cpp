@@ -1,5 +1,6 @@
 #include "core/text_scanner.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -25,7 +26,7 @@ constexpr int alert_value_clamped = 27;
 
 bool is_space(int c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool is_line_end(int c) { return c == '\r' || c == '\n'; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
 
 [[noreturn]] void input_failed() {
     err_format(alert_input_ended, g_scanner.source);
@@ -36,6 +37,7 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 int64_t fill_buffer() {
     text_scanner& s = g_scanner;
     s.cursor = s.end = s.buffer;
+    s.pushed_at = nullptr;
     s.last_read = 0;
     if (s.fd < 0 || !s.buffer) return 0;
     int64_t n = fio_read(s.fd, s.buffer, scan_buffer_size);
@@ -48,10 +50,9 @@ int64_t fill_buffer() {
 void reset_position() {
     text_scanner& s = g_scanner;
     s.consumed = 0;
-    s.pushback = -2;
-    s.line_end = 0;
-    s.saved_line = 1;
-    s.saved_line_end = 0;
+    s.pushed_at = nullptr;
+    s.counted_at = s.previous_counted_at = -2;
+    s.counted = s.previous_counted = 0;
     scan_line = 1;
     scan_at_end = 0;
 }
@@ -63,6 +64,94 @@ void read_first_block() {
     if (n == 0) {
         if (!scan_end_ok) input_failed();
         scan_at_end = 1;
+    }
+}
+
+// The first character of the next block, taken as read, or -1 at the end; line ends are the caller's.
+[[gnu::noinline]] int next_block_char() {
+    text_scanner& s = g_scanner;
+    if (scan_at_end) return -1;
+    s.consumed += s.last_read;
+    int64_t n = fill_buffer();
+    if (n > 0) return *s.cursor++;
+    if (n < 0) input_failed();
+    if (!scan_end_ok) input_failed();
+    scan_at_end = 1;
+    return -1;
+}
+
+// A reader's hold on the buffer: the cursor and the end stay in registers while it runs, and go back to
+// the scanner at every refill and through done() when it returns. The helpers that take it are inlined
+// into each reader so that it never lives in memory.
+struct block_view {
+    const uint8_t* p = g_scanner.cursor;
+    const uint8_t* e = g_scanner.end;
+
+    int get() {
+        if (p < e) [[likely]] return *p++;
+        g_scanner.cursor = p;
+        int c = next_block_char();
+        p = g_scanner.cursor;
+        e = g_scanner.end;
+        return c;
+    }
+    // The character just got was a line end.
+    void count(int c) const { scan_note_line_end(c, g_scanner.consumed + (p - 1 - g_scanner.buffer)); }
+    // Gives back the character just got, which must not have been a line end that counted.
+    void unget(int c) {
+        if (c == -1) return;
+        --p;
+        g_scanner.pushed_at = p;
+    }
+    void done() const { g_scanner.cursor = p; }
+};
+
+// After the line end ch: takes its partner when it follows. The look-ahead across a block end may meet
+// the end of input, which then does not count as the end.
+[[gnu::always_inline]] inline void eat_pair(block_view& r, int ch) {
+    if (r.p < r.e) [[likely]] {
+        const int c = *r.p;
+        if (is_line_end(c) && c != ch) {
+            ++r.p;
+            r.count(c);
+        } else {
+            // Looked at, so read and given back.
+            g_scanner.pushed_at = r.p;
+        }
+        return;
+    }
+    r.done();
+    scan_eat_line_pair(ch);
+    r.p = g_scanner.cursor;
+    r.e = g_scanner.end;
+}
+
+// Reads up to and including the next line end and its partner: that line end, or -1 at the end.
+[[gnu::always_inline]] inline int skip_line(block_view& r) {
+    for (;;) {
+        int c = r.get();
+        if (c == -1) return -1;
+        if (is_line_end(c)) {
+            r.count(c);
+            eat_pair(r, c);
+            return c;
+        }
+    }
+}
+
+// Skips white space and '#' comments: the first other character, read, or -1 at the end.
+[[gnu::always_inline]] inline int skip_blanks(block_view& r) {
+    for (;;) {
+        int c = r.get();
+        if (c > ' ' && c != '#') [[likely]] return c;
+        if (c == ' ') continue;
+        if (c == '#') {
+            if (skip_line(r) == -1) return -1;
+        } else if (c >= 9 && c <= 13) {
+            if (is_line_end(c)) r.count(c);
+        } else {
+            return c;
+        }
     }
 }
 
@@ -81,6 +170,31 @@ struct text_out {
     }
 };
 
+// Up to eight digits at p, all in the buffer: how many there are, and their value through value. The
+// bytes are tested and combined eight at a time, the first the most significant.
+[[gnu::always_inline]] inline int take_digits(const uint8_t* p, uint64_t& value) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+    // A byte's top bit is set in one of the two sums unless it lies in '0'..'9'; below the first such
+    // byte there is no carry or borrow to blur the test.
+    const uint64_t others = ((x + 0x4646464646464646) | (x - 0x3030303030303030)) & 0x8080808080808080;
+    const int n = others ? std::countr_zero(others) / 8 : 8;
+    if (n == 0) {
+        value = 0;
+        return 0;
+    }
+    // The digits moved to the top: the zeros below them are leading zeros.
+    uint64_t d = (x - 0x3030303030303030) << (8 * (8 - n));
+    d = d * 10 + (d >> 8);
+    d = ((d & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+         ((d >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >> 32;
+    value = d;
+    return n;
+}
+
+constexpr int32_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
 } // namespace
 
 // ---- Opening and closing
@@ -93,7 +207,7 @@ int scan_open(const char* name) {
 int scan_open_file(const char* name) {
     text_scanner& s = g_scanner;
     if (!name) return 0;
-    if (!s.buffer) s.buffer = static_cast<uint8_t*>(mem_alloc(scan_buffer_size));
+    if (!s.buffer) s.buffer = static_cast<uint8_t*>(mem_alloc(scan_buffer_size + 1)) + 1;
     // A name written on Windows may differ from the file's in case.
     const std::string actual = file_actual_name(name);
     int fd = fio_open(actual.empty() ? name : actual.c_str(), fio_read_only);
@@ -122,15 +236,12 @@ void scan_close() {
     text_scanner& s = g_scanner;
     if (s.fd >= 0) fio_close(s.fd);
     s.fd = -1;
-    mem_free(s.buffer);
+    if (s.buffer) mem_free(s.buffer - 1);
     s.buffer = nullptr;
     s.cursor = s.end = nullptr;
     s.last_read = 0;
-    s.consumed = 0;
-    s.pushback = -2;
-    s.line_end = 0;
+    reset_position();
     s.source.clear();
-    scan_at_end = 0;
 }
 
 void scan_rewind() {
@@ -143,32 +254,50 @@ void scan_rewind() {
 
 int64_t scan_tell() {
     const text_scanner& s = g_scanner;
-    return s.consumed + (s.cursor - s.buffer);
+    return s.consumed + (s.cursor - s.buffer) + (s.pushed_at && s.cursor == s.pushed_at ? 1 : 0);
 }
 
 // ---- Characters
 
 int scan_refill() {
-    text_scanner& s = g_scanner;
-    if (scan_at_end) return -1;
-    s.consumed += s.last_read;
-    int64_t n = fill_buffer();
-    if (n > 0) return *s.cursor++;
-    if (n < 0) input_failed();
-    if (!scan_end_ok) input_failed();
-    scan_at_end = 1;
-    return -1;
+    int c = next_block_char();
+    if (is_line_end(c)) scan_note_line_end(c, g_scanner.consumed);
+    return c;
 }
 
 void scan_ungetc(int ch) {
-    if (ch == -1) return;
     text_scanner& s = g_scanner;
-    s.pushback = ch;
-    scan_line = s.saved_line;
-    s.line_end = s.saved_line_end;
+    if (ch == -1 || !s.buffer) return;
+    uint8_t* at = s.buffer + (s.cursor - s.buffer);
+    // A second push-back replaces the first, as the one slot it stands for would.
+    if (s.cursor != s.pushed_at) {
+        --at;
+        // Undoes what the character last read did to the line counter.
+        if (s.counted_at == s.consumed + (at - s.buffer)) {
+            --scan_line;
+            s.counted_at = s.previous_counted_at;
+            s.counted = s.previous_counted;
+        }
+    }
+    *at = static_cast<uint8_t>(ch);
+    s.cursor = s.pushed_at = at;
+}
+
+int scan_last_line_end() {
+    const text_scanner& s = g_scanner;
+    // A character pushed back is unread again, so the last one read stands before the cursor either way.
+    if (!s.buffer || s.counted_at != s.consumed + (s.cursor - s.buffer) - 1) return 0;
+    return s.counted;
 }
 
 void scan_eat_line_pair(int ch) {
+    text_scanner& s = g_scanner;
+    if (s.cursor < s.end) {
+        block_view r;
+        eat_pair(r, ch);
+        r.done();
+        return;
+    }
     // The look-ahead may meet the end without it counting as the end.
     struct restore {
         int end_ok = scan_end_ok, at_end = scan_at_end;
@@ -190,56 +319,66 @@ void scan_eat_line_pair(int ch) {
 // ---- Skipping
 
 int scan_skip_line() {
-    for (;;) {
-        int c = scan_getc();
-        if (c == -1) return -1;
-        if (is_line_end(c)) {
-            scan_eat_line_pair(c);
-            return c;
-        }
-    }
+    block_view r;
+    int c = skip_line(r);
+    r.done();
+    return c;
 }
 
 int scan_skip_space() {
+    block_view r;
     int c;
-    do c = scan_getc();
-    while (is_space(c));
-    scan_ungetc(c);
+    for (;;) {
+        c = r.get();
+        if (!is_space(c)) break;
+        if (is_line_end(c)) r.count(c);
+    }
+    r.unget(c);
+    r.done();
     return c;
 }
 
 int scan_skip_space_in_line() {
+    block_view r;
     int c;
-    do c = scan_getc();
+    do c = r.get();
     while (is_space(c) && !is_line_end(c));
-    scan_ungetc(c);
+    r.unget(c);
+    r.done();
     return c;
 }
 
 int scan_next_nonblank() {
-    for (;;) {
-        int c = scan_getc();
-        if (is_space(c)) continue;
-        if (c != '#') return c;
-        if (scan_skip_line() == -1) return -1;
-    }
+    block_view r;
+    int c = skip_blanks(r);
+    r.done();
+    return c;
 }
 
 int scan_next_nonblank_alt() { return scan_next_nonblank(); }
 
 int scan_peek_nonblank() {
-    int c = scan_next_nonblank();
-    scan_ungetc(c);
+    block_view r;
+    int c = skip_blanks(r);
+    r.unget(c);
+    r.done();
     return c;
 }
 
 int scan_skip_to_char(int ch) {
+    block_view r;
+    int found = 0;
     for (;;) {
-        int c = scan_getc();
-        if (c == ch) return 1;
-        if (c == -1) return 0;
-        if (c == '#' && scan_skip_line() == -1) return 0;
+        int c = r.get();
+        if (is_line_end(c)) r.count(c);
+        if (c == ch) {
+            found = 1;
+            break;
+        }
+        if (c == -1 || (c == '#' && skip_line(r) == -1)) break;
     }
+    r.done();
+    return found;
 }
 
 int scan_skip_past(const char* text) {
@@ -269,11 +408,14 @@ int scan_skip_past(const char* text) {
 
 int scan_word(std::span<char> buf) {
     text_out out(buf);
-    if (scan_peek_nonblank() == -1) return 0;
+    block_view r;
     bool quoted = false, quote_met = false;
-    for (;;) {
-        int c = scan_getc();
-        if (c == -1 || is_line_end(c)) break;
+    // The first character after the blanks starts the word.
+    for (int c = skip_blanks(r); c != -1; c = r.get()) {
+        if (is_line_end(c)) {
+            r.count(c);
+            break;
+        }
         if (c == '"') {
             if (quoted) break;
             quoted = quote_met = true;
@@ -282,28 +424,36 @@ int scan_word(std::span<char> buf) {
         if (!quoted && is_space(c)) break;
         out.put(c);
     }
+    r.done();
     return quote_met ? 1 : 0;
 }
 
 int scan_word_until(std::span<char> buf, int stop) {
     text_out out(buf);
-    if (scan_peek_nonblank() == -1) return 0;
-    for (;;) {
-        int c = scan_getc();
-        if (c == -1) return 0;
+    block_view r;
+    int found = 0;
+    for (int c = skip_blanks(r); c != -1; c = r.get()) {
         if (c >= 32) out.put(c);
-        if (is_line_end(c) || c == stop) return 1;
+        if (is_line_end(c)) r.count(c);
+        if (is_line_end(c) || c == stop) {
+            found = 1;
+            break;
+        }
     }
+    r.done();
+    return found;
 }
 
 int scan_read_line(std::span<char> buf) {
     text_out out(buf);
+    block_view r;
     bool quote_met = false;
     for (;;) {
-        int c = scan_getc();
+        int c = r.get();
         if (c == -1) break;
         if (is_line_end(c)) {
-            scan_eat_line_pair(c);
+            r.count(c);
+            eat_pair(r, c);
             break;
         }
         if (c == '"') {
@@ -313,43 +463,63 @@ int scan_read_line(std::span<char> buf) {
         }
         if (c >= 32) out.put(c);
     }
+    r.done();
     return quote_met ? 1 : 0;
 }
 
 int scan_read_raw_line(std::span<char> buf, int n) {
     text_out out(buf);
+    block_view r;
+    int result = 1;
     for (int stored = 0; stored < n; ++stored) {
-        int c = scan_getc();
-        if (c == -1) return 0;
+        int c = r.get();
+        if (c == -1) {
+            result = 0;
+            break;
+        }
         if (is_line_end(c)) {
-            scan_eat_line_pair(c);
-            return 1;
+            r.count(c);
+            eat_pair(r, c);
+            break;
         }
         out.put(c);
     }
-    return 1;
+    r.done();
+    return result;
 }
 
 // ---- Numbers
 
 int32_t scan_int() {
-    int c = scan_next_nonblank();
-    if (c == -1) return 0;
+    block_view r;
+    int c = skip_blanks(r);
+    if (c == -1) {
+        r.done();
+        return 0;
+    }
     bool negative = c == '-';
     if (negative) {
-        c = scan_getc();
+        c = r.get();
     } else if (!is_digit(c)) {
-        scan_ungetc(c);
+        r.unget(c);
+        r.done();
         return 0;
     }
     // Beyond the 32-bit range the value saturates; the remaining digits are still part of the number.
     constexpr int64_t limit = int64_t{1} << 31;
     int64_t v = 0;
+    if (is_digit(c) && r.e - r.p >= 7) {
+        uint64_t first;
+        r.p += take_digits(r.p - 1, first) - 1;
+        v = static_cast<int64_t>(first);
+        c = r.get();
+    }
     while (is_digit(c)) {
         if (v < limit) v = v * 10 + (c - '0');
-        c = scan_getc();
+        c = r.get();
     }
-    scan_ungetc(c);
+    r.unget(c);
+    r.done();
     if (v > limit) v = limit;
     if (negative) return static_cast<int32_t>(-v);
     return static_cast<int32_t>(v < limit ? v : limit - 1);
@@ -358,52 +528,80 @@ int32_t scan_int() {
 int32_t scan_long() { return scan_int(); }
 
 double scan_real() {
-    scan_peek_nonblank();
+    block_view r;
+    int c = skip_blanks(r);
     scan_had_point = 0;
-    int c;
-    do {
-        c = scan_getc();
-        if (c == -1) return 0.0;
-    } while (!is_digit(c) && c != '-' && c != '.');
+    // Whatever stands before the number is passed over, line ends included.
+    while (!is_digit(c) && c != '-' && c != '.') {
+        if (c == -1) {
+            r.done();
+            return 0.0;
+        }
+        if (is_line_end(c)) r.count(c);
+        c = r.get();
+    }
     bool negative = c == '-';
-    if (negative) c = scan_getc();
-    // A double holds every 32-bit integer part exactly, and longer ones without overflow.
-    double whole = 0;
+    if (negative) c = r.get();
+    // The integer part is built as a double digit by digit, which a double holds exactly up to 2^53: up
+    // to there 64-bit integers give the same value for less, and the doubles take over beyond it.
+    constexpr uint64_t exact_limit = ((uint64_t{1} << 53) - 9) / 10;
+    uint64_t exact = 0;
+    if (is_digit(c) && r.e - r.p >= 7) {
+        r.p += take_digits(r.p - 1, exact) - 1;
+        c = r.get();
+    }
+    while (is_digit(c) && exact <= exact_limit) {
+        exact = exact * 10 + static_cast<uint64_t>(c - '0');
+        c = r.get();
+    }
+    double whole = static_cast<double>(exact);
     while (is_digit(c)) {
         whole = whole * 10 + (c - '0');
-        c = scan_getc();
+        c = r.get();
     }
     int32_t fraction = 0, divisor = 1;
     if (c == '.') {
         scan_had_point = 1;
-        c = scan_getc();
-        for (int digits = 0; is_digit(c); ++digits) {
+        int digits = 0;
+        if (r.e - r.p >= 8) {
+            uint64_t first;
+            digits = take_digits(r.p, first);
+            r.p += digits;
+            fraction = static_cast<int32_t>(first);
+            divisor = powers_of_ten[digits];
+        }
+        c = r.get();
+        for (; is_digit(c); ++digits) {
             if (digits < 9) {
                 fraction = fraction * 10 + (c - '0');
                 divisor *= 10;
             }
-            c = scan_getc();
+            c = r.get();
         }
     }
     int32_t exponent = 0;
     bool exponent_negative = false;
     if (c == 'e' || c == 'E') {
-        c = scan_getc();
+        c = r.get();
         if (c == '-' || c == '+') {
             exponent_negative = c == '-';
-            c = scan_getc();
+            c = r.get();
         }
         // Past a few hundred steps every value is 0 or infinite, so a longer exponent changes nothing.
         while (is_digit(c)) {
             if (exponent < 100000) exponent = exponent * 10 + (c - '0');
-            c = scan_getc();
+            c = r.get();
         }
     }
-    double result = whole + static_cast<double>(fraction) / divisor;
+    r.unget(c);
+    r.done();
+    // A zero fraction adds nothing, so the division is left out.
+    double result = fraction == 0 ? whole : whole + static_cast<double>(fraction) / divisor;
     if (negative) result = -result;
-    const double step = exponent_negative ? 0.1 : 10.0;
-    for (int32_t i = 0; i < exponent && result != 0 && std::isfinite(result); ++i) result *= step;
-    scan_ungetc(c);
+    if (exponent > 0) {
+        const double step = exponent_negative ? 0.1 : 10.0;
+        for (int32_t i = 0; i < exponent && result != 0 && std::isfinite(result); ++i) result *= step;
+    }
     return result;
 }
 

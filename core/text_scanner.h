@@ -25,18 +25,23 @@ constexpr int32_t scan_buffer_size = 30000;
 
 struct text_scanner {
     std::string source;         // name of the open file; empty when closed
-    uint8_t* buffer = nullptr;  // scan_buffer_size bytes from the first open to the close
+    // scan_buffer_size bytes from the first open to the close, after one spare byte
+    uint8_t* buffer = nullptr;
     const uint8_t* cursor = nullptr;
     const uint8_t* end = nullptr;
     int32_t last_read = 0;      // bytes of the last read into buffer
     int64_t consumed = 0;       // bytes of the file before the buffer's contents
-    int32_t pushback = -2;      // -2 when there is none
+    // A character pushed back sits where it was read (the spare byte stands for the byte before the
+    // block), so reading goes on from the buffer alone; the scanner still counts it as read.
+    const uint8_t* pushed_at = nullptr;
     int fd = -1;
-    // Line counting: the line end just read, whose partner (LF after CR, CR after LF) does not count again,
-    // and the counter's state before the last character, which pushing it back restores.
-    int32_t line_end = 0;
-    int32_t saved_line = 1;
-    int32_t saved_line_end = 0;
+    // Line counting by position, so that only line ends cost anything: the last line end that counted
+    // (its byte offset in the file, -2 for none, and the character), whose partner directly after it does
+    // not count again, and the one before it, which pushing the last back restores.
+    int64_t counted_at = -2;
+    int32_t counted = 0;
+    int64_t previous_counted_at = -2;
+    int32_t previous_counted = 0;
 };
 
 extern text_scanner g_scanner;
@@ -70,34 +75,32 @@ bool scan_guarded(F&& work, int* failed_alert = nullptr) {
 // used up, kept out of line so that the step per character stays small.
 int scan_refill();
 
+// Counts the line end c read at byte offset at, unless it completes a pair with the one just before.
+inline void scan_note_line_end(int c, int64_t at) {
+    text_scanner& s = g_scanner;
+    if (s.counted_at == at - 1 && s.counted == '\r' + '\n' - c) return;
+    s.previous_counted_at = s.counted_at;
+    s.previous_counted = s.counted;
+    s.counted_at = at;
+    s.counted = c;
+    ++scan_line;
+}
+
 inline int scan_getc() {
     text_scanner& s = g_scanner;
-    int c;
-    if (s.pushback != -2) {
-        c = s.pushback;
-        s.pushback = -2;
-    } else if (s.cursor < s.end) {
-        c = *s.cursor++;
-    } else {
-        c = scan_refill();
-        if (c < 0) return -1;
+    if (s.cursor < s.end) [[likely]] {
+        int c = *s.cursor++;
+        if (c == '\r' || c == '\n') [[unlikely]]
+            scan_note_line_end(c, s.consumed + (s.cursor - 1 - s.buffer));
+        return c;
     }
-    s.saved_line = scan_line;
-    s.saved_line_end = s.line_end;
-    if (c == '\r' || c == '\n') {
-        if (s.line_end == (c == '\r' ? '\n' : '\r')) {
-            s.line_end = 0;
-        } else {
-            ++scan_line;
-            s.line_end = c;
-        }
-    } else {
-        s.line_end = 0;
-    }
-    return c;
+    return scan_refill();
 }
 
 void scan_ungetc(int ch);
+// The line end that the last character read was, when it counted as one (not the partner of the one
+// before); else 0. A reader that stops after a line end has then already moved to the next line.
+int scan_last_line_end();
 void scan_eat_line_pair(int ch);
 
 // Skipping.

@@ -610,8 +610,8 @@ void db_read_file(const char* path) {
     progress_close(nullptr);
 
     scene_file f{};
-    text_copy(f.name, path, material_name_size);
-    text_copy(f.save_name, path, material_name_size);
+    text_copy(f.name, path, scene_path_size);
+    text_copy(f.save_name, path, scene_path_size);
     f.kind = SF_DATABASE;
     f.folder_no = f.save_folder_no = folder_document.number;
     text_copy(f.folder, folder_document.path.c_str(), scene_path_size);
@@ -624,6 +624,8 @@ void db_read_file(const char* path) {
     f.end_material = material_count;
     if (scene_file_add(f) == 0) render_win_set_title(path);
     if (scene_file_count > 1) save_as_needed = 1;
+    // Save would write under a cut name or into a cut folder: it asks for one instead.
+    if (std::strlen(path) >= scene_path_size || folder_document.path.size() >= scene_path_size) save_as_needed = 1;
 
     status_show_default();
     if (g_profile.installer) inst_edge_list_build();

@@ -1,7 +1,6 @@
 #include "scene/dxf_convert.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -20,6 +19,7 @@
 #include "scene/dxf_sink.h"
 #include "scene/import.h"
 #include "scene/scene_model.h"
+#include "scene/tree_lines.h"
 #include "ui/progress_window.h"
 
 namespace {
@@ -29,9 +29,21 @@ constexpr int alert_binary_dxf = 77;
 constexpr int alert_too_many_layers = 78;
 const char* const sep = "######################################################################\n";
 
-[[noreturn]] void cannot_write() {
+
+} // namespace
+
+[[noreturn]] void import_write_failed() {
     err_format(alert_cannot_write);
     read_fail(alert_cannot_write);
+}
+
+import_box import_bounding_box() {
+    import_box b{};
+    for (int a = 0; a < 3; ++a) {
+        b.c[a] = (import_bbox_min[a] + import_bbox_max[a]) / 2;
+        b.d[a] = import_bbox_max[a] - import_bbox_min[a];
+    }
+    return b;
 }
 
 void layer_colour(int i, double& r, double& g, double& b) {
@@ -46,70 +58,63 @@ void layer_colour(int i, double& r, double& g, double& b) {
     colour_hls_to_rgb_real(h, l, s, &r, &g, &b);
 }
 
-struct box {
-    double c[3], d[3];
-};
+namespace {
 
-box bounding_box() {
-    box b{};
-    for (int a = 0; a < 3; ++a) {
-        b.c[a] = (import_bbox_min[a] + import_bbox_max[a]) / 2;
-        b.d[a] = import_bbox_max[a] - import_bbox_min[a];
-    }
-    return b;
-}
 
-void write_database(const box& bb) {
+void write_database(const import_box& bb) {
     fio_stream db;
-    if (!db.open(import_db_path.data(), fio_write_truncate)) cannot_write();
+    if (!db.open(import_db_path.data(), fio_write_truncate)) import_write_failed();
     db.puts(sep);
-    db.printf("# # bbox = (%g %g %g) (%g %g %g)\n", import_bbox_min[0], import_bbox_min[1], import_bbox_min[2],
+    db_printf(db, "# # bbox = (%g %g %g) (%g %g %g)\n", import_bbox_min[0], import_bbox_min[1], import_bbox_min[2],
               import_bbox_max[0], import_bbox_max[1], import_bbox_max[2]);
     db.puts(sep);
-    db.printf("%d # the properties\n", dxf_sink_layer_total);
+    db_printf(db, "%d # the properties\n", dxf_sink_layer_total);
     for (int i = 0; i < dxf_sink_layer_total; ++i) {
         double r, g, b;
         layer_colour(i, r, g, b);
-        db.printf("# %s\n", dxf_layer_names[i]);
-        db.printf("%.1f %.1f %.1f\t0.6 0.6 0.6\t0 0 0\t0 0 0\t20\t1\n", r, g, b);
+        db_printf(db, "# %s\n", dxf_layer_names[i]);
+        db_printf(db, "%.1f %.1f %.1f\t0.6 0.6 0.6\t0 0 0\t0 0 0\t20\t1\n", r, g, b);
     }
     db.puts(sep);
-    db.printf("%d # points\n", import_vertex_count);
+    db_printf(db, "%d # points\n", import_vertex_count);
     for (int32_t i = 0; i < import_vertex_count; ++i) {
         const import_vertex& v = import_vertex_at(i);
-        db.printf("%f %f %f\n", v.x, v.z, v.y);
+        db_printf(db, "%f %f %f\n", v.x, v.z, v.y);
     }
     db.puts(sep);
     db.puts("0 # no lines\n");
     db.puts(sep);
-    db.printf("%d # polygons\n", dxf_polygon_total);
+    db_printf(db, "%d # polygons\n", dxf_polygon_total);
     if (dxf_polygon_total > 0) {
         fio_stream ply;
-        if (!ply.open(import_ply_path.data(), fio_read_only)) cannot_write();
-        if (!import_copy_stream(ply, db)) cannot_write();
+        if (!ply.open(import_ply_path.data(), fio_read_only)) import_write_failed();
+        if (!import_copy_stream(ply, db)) import_write_failed();
     }
+    db.puts(sep);
     if (!g_profile.installer || scene_file_count == 0) {
-        db.puts(sep);
         std::string light = msg_format(240, 0);
-        db.printf("#%s\n", light.c_str());
+        db_printf(db, "#%s\n", light.c_str());
         std::string lights = msg_format(57);
-        db.printf("1 # %s\n%f %f %f\t1. 1. 1.\n", lights.c_str(), bb.c[0], bb.c[2] - bb.d[2], bb.c[1] + bb.d[1]);
+        db_printf(db, "1 # %s\n%f %f %f\t1. 1. 1.\n", lights.c_str(), bb.c[0], bb.c[2] - bb.d[2], bb.c[1] + bb.d[1]);
+    } else {
+        // The installer keeps the loaded scene's lights: no light, but the count the reader needs to end.
+        db_printf(db, "0 # %s\n", msg_text(57));
     }
-    if (!db.close()) cannot_write();
+    if (!db.close()) import_write_failed();
 }
 
-void write_option_file(const box& bb) {
+void write_option_file(const import_box& bb) {
     fio_stream opt;
-    if (!opt.open(import_opt_path.data(), fio_write_truncate)) cannot_write();
+    if (!opt.open(import_opt_path.data(), fio_write_truncate)) import_write_failed();
     opt.puts(sep);
     opt.puts("# ");
     opt.puts(sep);
     if (scene_file_count == 0) {
-        opt.printf("-target %g %g %g\n", bb.c[0], bb.c[2], bb.c[1]);
-        opt.printf("-eye %g %g %g\n", bb.c[0] + bb.d[0], bb.c[2] + bb.d[2], bb.c[1] - bb.d[1]);
+        db_printf(opt, "-target %g %g %g\n", bb.c[0], bb.c[2], bb.c[1]);
+        db_printf(opt, "-eye %g %g %g\n", bb.c[0] + bb.d[0], bb.c[2] + bb.d[2], bb.c[1] - bb.d[1]);
     }
-    opt.printf("-dbfile \"%s\"\n", import_db_path.data());
-    if (!opt.close()) cannot_write();
+    db_printf(opt, "-dbfile \"%s\"\n", import_db_path.data());
+    if (!opt.close()) import_write_failed();
 }
 
 int convert() {
@@ -133,7 +138,7 @@ int convert() {
     int read = 0;
     {
         fio_stream ply;
-        if (!ply.open(import_ply_path.data(), fio_update_truncate)) cannot_write();
+        if (!ply.open(import_ply_path.data(), fio_update_truncate)) import_write_failed();
         struct sink_file {
             explicit sink_file(fio_stream* f) { dxf_poly_file = f; }
             ~sink_file() { dxf_poly_file = nullptr; }
@@ -142,7 +147,7 @@ int convert() {
         scan_end_ok = 1;
         read = dxf_read_file();
         scan_end_ok = 0;
-        if (!ply.close()) cannot_write();
+        if (!ply.close()) import_write_failed();
     }
     if (!read || dxf_sink_layer_total == 0) return 0;
     // Every layer becomes an object: a drawing with more than the scene has room for would give a
@@ -153,7 +158,7 @@ int convert() {
         err_alert(0);
         return 0;
     }
-    const box bb = bounding_box();
+    const import_box bb = import_bounding_box();
     write_database(bb);
     write_option_file(bb);
     return 1;

@@ -1,6 +1,4 @@
-// The converters still to come: they convert nothing.
+// The DXF options window is still to come: until then the DXF import converts nothing.
 #include "scene/import_converters.h"
 
-int gs1_convert_file() { return 0; }
 int dxf_open_options() { return 0; }
-int syn_convert_file() { return 0; }

@@ -117,9 +117,11 @@ constexpr uint8_t SF_SYN = 0x20;
 
 constexpr int32_t scene_path_size = 256;
 
+// The names and folders are kept whole (a save must never go under a name cut to its field); a path that
+// does not fit makes Save ask for a name.
 struct scene_file {
-    char name[material_name_size];
-    char save_name[material_name_size];
+    char name[scene_path_size];
+    char save_name[scene_path_size];
     uint8_t kind;
     int32_t folder_no;
     char folder[scene_path_size];

@@ -19,8 +19,8 @@
 #include "render/visibility.h"
 #include "scene/scene_model.h"
 #include "scene/tree_lines.h"
-#include "shading/shader_file.h"
-#include "shading/shader_graph.h"
+#include "shading/graph.h"
+#include "shading/qsd_file.h"
 #include "shading/texture.h"
 #include "shading/texture_tree.h"
 
@@ -235,7 +235,7 @@ void collect_map_line() {
     if (t.count < shader_map_slots - 1) ++t.count;
     ++t.seen;
     // The word reader takes a line end that ends the word: the next line is then already the next.
-    if (g_scanner.line_end == 0) scan_skip_line();
+    if (scan_last_line_end() == 0) scan_skip_line();
 }
 
 } // namespace

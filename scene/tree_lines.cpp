@@ -1,9 +1,14 @@
 #include "scene/tree_lines.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "core/convert.h"
 #include "core/math.h"
@@ -489,6 +494,221 @@ void db_write_int_triple(fio_stream& out, const rgb_triple& c) {
     put_int(out, c.green, "  ");
     put_int(out, c.blue, "  ");
     put(out, "    ");
+}
+
+namespace {
+
+// What one db_printf call writes, gathered so that the stream takes it in one write.
+class line_buffer {
+public:
+    explicit line_buffer(fio_stream& out) : out_(out) {}
+    line_buffer(const line_buffer&) = delete;
+    line_buffer& operator=(const line_buffer&) = delete;
+    ~line_buffer() { flush(); }
+    void write(const char* p, size_t n) {
+        if (n_ + n > sizeof buf_) {
+            flush();
+            if (n > sizeof buf_) {
+                out_.write(p, n);
+                return;
+            }
+        }
+        std::memcpy(buf_ + n_, p, n);
+        n_ += n;
+    }
+    void repeat(char c, size_t n) {
+        for (; n > 0; --n) write(&c, 1);
+    }
+    void flush() {
+        if (n_) out_.write(buf_, n_);
+        n_ = 0;
+    }
+
+private:
+    fio_stream& out_;
+    char buf_[512];
+    size_t n_ = 0;
+};
+
+struct conversion {
+    bool left = false, plus = false, space = false, zero = false, alt = false;
+    int width = -1, precision = -1;
+    char length = 0; // 0 none; h, l, z, j, t, L; H for hh and q for ll
+    char kind = 0;
+};
+
+// Parses one conversion after its '%'; gives the character after it.
+const char* parse_conversion(const char* f, conversion& c, va_list& ap) {
+    for (;; ++f) {
+        if (*f == '-') c.left = true;
+        else if (*f == '+') c.plus = true;
+        else if (*f == ' ') c.space = true;
+        else if (*f == '0') c.zero = true;
+        else if (*f == '#') c.alt = true;
+        else break;
+    }
+    if (*f == '*') {
+        c.width = va_arg(ap, int);
+        if (c.width < 0) c.left = true, c.width = -c.width;
+        ++f;
+    } else {
+        for (; *f >= '0' && *f <= '9'; ++f) c.width = std::max(c.width, 0) * 10 + (*f - '0');
+    }
+    if (*f == '.') {
+        ++f;
+        c.precision = 0;
+        if (*f == '*') {
+            c.precision = va_arg(ap, int);
+            ++f;
+        } else {
+            for (; *f >= '0' && *f <= '9'; ++f) c.precision = c.precision * 10 + (*f - '0');
+        }
+    }
+    if (*f == 'h' || *f == 'l') {
+        c.length = *f++;
+        if (*f == c.length) c.length = *f++ == 'h' ? 'H' : 'q';
+    } else if (*f == 'z' || *f == 'j' || *f == 't' || *f == 'L') {
+        c.length = *f++;
+    }
+    c.kind = *f;
+    return *f ? f + 1 : f;
+}
+
+void put_padded(line_buffer& out, const char* text, size_t len, const conversion& c, bool zero_after_sign) {
+    const size_t width = c.width > 0 ? static_cast<size_t>(c.width) : 0;
+    const size_t pad = width > len ? width - len : 0;
+    if (c.left) {
+        out.write(text, len);
+        out.repeat(' ', pad);
+        return;
+    }
+    if (zero_after_sign && c.zero) {
+        const size_t sign = len > 0 && (text[0] == '-' || text[0] == '+' || text[0] == ' ') ? 1 : 0;
+        out.write(text, sign);
+        out.repeat('0', pad);
+        out.write(text + sign, len - sign);
+        return;
+    }
+    out.repeat(' ', pad);
+    out.write(text, len);
+}
+
+void put_real(line_buffer& out, double v, const conversion& c) {
+    char digits[512];
+    char* p = digits;
+    if (!std::signbit(v) && (c.plus || c.space)) *p++ = c.plus ? '+' : ' ';
+    const int precision = c.precision < 0 ? 6 : std::min(c.precision, 300);
+    const char k = static_cast<char>(c.kind | 0x20);
+    const std::chars_format form = k == 'f' ? std::chars_format::fixed
+                                   : k == 'e' ? std::chars_format::scientific
+                                              : std::chars_format::general;
+    const auto res = std::to_chars(p, digits + sizeof digits, v, form, precision);
+    const size_t len = res.ec == std::errc() ? static_cast<size_t>(res.ptr - digits) : 0;
+    if (c.kind == 'F' || c.kind == 'E' || c.kind == 'G')
+        for (size_t i = 0; i < len; ++i)
+            if (digits[i] >= 'a' && digits[i] <= 'z') digits[i] = static_cast<char>(digits[i] - 32);
+    put_padded(out, digits, len, c, std::isfinite(v));
+}
+
+// An integer conversion: sign or "0x" prefix, the digits padded to the precision, then to the width.
+void put_int(line_buffer& out, const conversion& c, uint64_t magnitude, bool negative) {
+    const int base = c.kind == 'x' || c.kind == 'X' ? 16 : c.kind == 'o' ? 8 : 10;
+    char digits[72];
+    size_t len = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr - digits);
+    if (c.kind == 'X')
+        for (size_t i = 0; i < len; ++i)
+            if (digits[i] >= 'a') digits[i] = static_cast<char>(digits[i] - 32);
+    if (c.precision == 0 && magnitude == 0) len = 0;
+    size_t zeros = c.precision > 0 && static_cast<size_t>(c.precision) > len ? static_cast<size_t>(c.precision) - len : 0;
+    if (c.alt && base == 8 && zeros == 0 && (len == 0 || digits[0] != '0')) zeros = 1;
+    char prefix[3] = {};
+    size_t plen = 0;
+    if (c.kind == 'd' || c.kind == 'i') {
+        if (negative) prefix[plen++] = '-';
+        else if (c.plus) prefix[plen++] = '+';
+        else if (c.space) prefix[plen++] = ' ';
+    } else if (c.alt && base == 16 && magnitude != 0) {
+        prefix[plen++] = '0';
+        prefix[plen++] = c.kind;
+    }
+    const size_t body = plen + zeros + len;
+    const size_t width = c.width > 0 ? static_cast<size_t>(c.width) : 0;
+    size_t pad = width > body ? width - body : 0;
+    if (c.zero && !c.left && c.precision < 0) zeros += pad, pad = 0;
+    if (!c.left)
+        out.repeat(' ', pad);
+    out.write(prefix, plen);
+    out.repeat('0', zeros);
+    out.write(digits, len);
+    if (c.left)
+        out.repeat(' ', pad);
+}
+
+template <class S, class U>
+void put_integer(line_buffer& out, const conversion& c, va_list& ap) {
+    if (c.kind == 'd' || c.kind == 'i') {
+        const S v = va_arg(ap, S);
+        const uint64_t m = v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        put_int(out, c, m, v < 0);
+    } else {
+        put_int(out, c, static_cast<uint64_t>(va_arg(ap, U)), false);
+    }
+}
+
+} // namespace
+
+bool db_printf(fio_stream& stream, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    line_buffer out(stream);
+    const char* f = format;
+    while (*f) {
+        const char* plain = f;
+        while (*plain && *plain != '%') ++plain;
+        out.write(f, static_cast<size_t>(plain - f));
+        if (!*plain) break;
+        conversion c;
+        f = parse_conversion(plain + 1, c, ap);
+        switch (c.kind) {
+        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+            put_real(out, c.length == 'L' ? static_cast<double>(va_arg(ap, long double)) : va_arg(ap, double), c);
+            break;
+        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+            switch (c.length) {
+            case 'l': put_integer<long, unsigned long>(out, c, ap); break;
+            case 'q': put_integer<long long, unsigned long long>(out, c, ap); break;
+            case 'z': put_integer<std::make_signed_t<size_t>, size_t>(out, c, ap); break;
+            case 'j': put_integer<intmax_t, uintmax_t>(out, c, ap); break;
+            case 't': put_integer<ptrdiff_t, std::make_unsigned_t<ptrdiff_t>>(out, c, ap); break;
+            default: put_integer<int, unsigned>(out, c, ap); break; // h and hh arrive promoted to int
+            }
+            break;
+        case 'c': {
+            const char ch = static_cast<char>(va_arg(ap, int));
+            put_padded(out, &ch, 1, c, false);
+            break;
+        }
+        case 's': {
+            const char* text = va_arg(ap, const char*);
+            if (!text) text = "(null)";
+            const size_t n = c.precision >= 0 ? strnlen(text, static_cast<size_t>(c.precision)) : std::strlen(text);
+            put_padded(out, text, n, c, false);
+            break;
+        }
+        case 'p': {
+            conversion hex = c;
+            hex.kind = 'x';
+            hex.alt = true;
+            put_int(out, hex, reinterpret_cast<uintptr_t>(va_arg(ap, void*)), false);
+            break;
+        }
+        case '%': out.write("%", 1); break;
+        default: out.write(plain, static_cast<size_t>(f - plain)); break; // not a conversion: as written
+        }
+    }
+    va_end(ap);
+    out.flush();
+    return stream.ok();
 }
 
 void db_write_leaf(fio_stream& out, int depth, const tree_leaf* node) {

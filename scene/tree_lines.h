@@ -69,6 +69,10 @@ void db_write_number(fio_stream& out, double v);
 void db_write_vector(fio_stream& out, const vec3& v);
 // Three "%d  " and four blanks.
 void db_write_int_triple(fio_stream& out, const rgb_triple& c);
+// printf onto the stream, but in the C locale whatever the process's locale, so that every file writes a
+// decimal point: every conversion (d i u x X o c s p %, and f F e E g G without the '#' flag) with its
+// flags, width and precision, numbers through std::to_chars. False once a write failed.
+bool db_printf(fio_stream& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Normalises the refraction index and derives the flag word; 1 when the word changed.
 int db_shading_flags(shading& s);

@@ -8,8 +8,12 @@ packages=(
 # Independent tools the tests check our files and windows against.
 if [ "${1:-}" = "--test" ]; then
   packages+=(netpbm imagemagick xvfb xauth x11-apps xdotool python3-ezdxf)
+  # A locale with a decimal comma, to show that files are written in the C locale whatever the user's.
+  packages+=(locales-all)
   # A print queue that writes PDF files, Ghostscript to read them, and a clipboard reader.
   packages+=(cups printer-driver-cups-pdf ghostscript xclip)
+  # The fuzz targets: clang and its libFuzzer runtime.
+  packages+=(clang libclang-rt-dev)
 fi
 # Peers the benchmarks measure against (stb_image for the picture readers, Embree for rays).
 if [ "${1:-}" = "--bench" ]; then

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,9 +67,11 @@ std::string show_char(int c) {
 
 // Runs one reader per letter of the script over the open source and gives what each returned, joined
 // by '|': w word, u word up to ':', l line, i integer, r real ("p" when it had a point), b colour byte,
-// c character, k skipped line end, n line counter, e whether the input has ended.
+// c character, k skipped line end, n line counter, e whether the input has ended, x the line end the last
+// character read was (0 for none), p push the last character back.
 std::string run_script(const char* script) {
     std::string out;
+    int last = -1;
     char buf[64];
     char num[64];
     for (const char* p = script; *p; ++p) {
@@ -95,10 +100,15 @@ std::string run_script(const char* script) {
             break;
         }
         case 'b': out += std::to_string(scan_colour_byte()); break;
-        case 'c': out += show_char(scan_getc()); break;
+        case 'c': out += show_char(last = scan_getc()); break;
         case 'k': out += show_char(scan_skip_line()); break;
         case 'n': out += "L" + std::to_string(scan_line); break;
         case 'e': out += scan_at_end ? "END" : "more"; break;
+        case 'x': out += scan_last_line_end() ? show_char(scan_last_line_end()) : "0"; break;
+        case 'p':
+            scan_ungetc(last);
+            out += "back";
+            break;
         default: ADD_FAILURE() << "unknown script letter " << *p;
         }
     }
@@ -150,6 +160,19 @@ TEST_F(text_scanner_test, every_line_end_counts_once_and_pairs_are_one_line_end)
         {"\n\n", "ccn", "\\n|\\n|L3"},
         {"\n\r\n", "cccn", "\\n|\\r|\\n|L3"},
         {"x\r\n\r\ny", "cknw", "x|\\r|L2|y"},
+    };
+    run_cases(cases);
+}
+
+TEST_F(text_scanner_test, the_last_line_end_read_is_known_until_the_next_character) {
+    const script_case cases[] = {
+        {"ab\r\ncd", "wxwx", "ab|\\r|cd|0"},
+        {"ab cd", "wx", "ab|0"},
+        {"\r\n\r", "cxcxcx", "\\r|\\r|\\n|0|\\r|\\r"},
+        {"\n\nz", "ccxpxcx", "\\n|\\n|\\n|back|\\n|\\n|\\n"},
+        {"\rz", "ccpxcx", "\\r|z|back|\\r|z|0"},
+        {"7\n", "ixcx", "7|0|\\n|\\n"},
+        {"", "x", "0"},
     };
     run_cases(cases);
 }
@@ -210,6 +233,219 @@ TEST_F(text_scanner_test, numbers_too_long_for_their_type_give_defined_results) 
          "2147483647|3|-2147483648|2147483647|-2147483648|12345678901.5p|1e+39|inf|-inf|0|255|-2147483648"},
     };
     run_cases(cases);
+}
+
+namespace {
+// What the readers give for awkward numbers, pinned bit for bit: stored files and the lenient syntax rely
+// on the scanner's own arithmetic (doubles built digit by digit, nine fraction digits, the exponent applied
+// step by step), which a correctly rounded parser would not reproduce.
+struct real_case {
+    const char* text;
+    double value;
+    int had_point;
+    int next; // the character left after the number; -1 at the end
+};
+constexpr double inf = std::numeric_limits<double>::infinity();
+const real_case awkward_reals[] = {
+    {"123456789012345678901234567890", 0x1.8ee90ff6c373dp+96, 0, -1},
+    {"9007199254740993", 0x1p+53, 0, -1},
+    {"9007199254740993.5", 0x1p+53, 1, -1},
+    {"18446744073709551617", 0x1p+64, 0, -1},
+    {"99999999999999999999.999999999999", 0x1.5af1d78b58c41p+66, 1, -1},
+    {"000000000000000000000123.5", 0x1.eep+6, 1, -1},
+    {"0.000000000000000000001", 0x0p+0, 1, -1},
+    {"0.1234567890123", 0x1.f9add3739635fp-4, 1, -1},
+    {"0.999999999999", 0x1.fffffff768fa1p-1, 1, -1},
+    {"3.14159265358979323846", 0x1.921fb542fe938p+1, 1, -1},
+    {"999999999.999999999", 0x1.dcd65p+29, 1, -1},
+    {"4294967296.25", 0x1.000000004p+32, 1, -1},
+    {"-2147483649.75", -0x1.000000038p+31, 1, -1},
+    {"-0.000001", -0x1.0c6f7a0b5ed8dp-20, 1, -1},
+    {"-123.456e-3", -0x1.f9acffa7eb6cp-4, 1, -1},
+    {"123456789e-30", 0x1.2a800d15b2ffp-73, 0, -1},
+    {"12345678901234567890e-10", 0x1.26580b487e6bbp+30, 0, -1},
+    {".5e-3", 0x1.0624dd2f1a9fdp-11, 1, -1},
+    {"1e308", 0x1.1ccf385ebc89fp+1023, 0, -1},
+    {"1.7976931348623157e308", 0x1.fffffffbe12ccp+1023, 1, -1},
+    {"1e309", inf, 0, -1},
+    {"-1e309", -inf, 0, -1},
+    {"1e99999", inf, 0, -1},
+    {"1e2147483648", inf, 0, -1},
+    {"2.2250738585072014e-308", 0x0.ffffffff05633p-1022, 1, -1},
+    {"1e-320", 0x0.00000000007e8p-1022, 0, -1},
+    {"4.9e-324", 0x0.0000000000001p-1022, 1, -1},
+    {"1e-400", 0x0p+0, 0, -1},
+    {"0e999999999", 0x0p+0, 0, -1},
+    {"1.5e00000000000000000003", 0x1.77p+10, 1, -1},
+    {"7e+2", 0x1.5ep+9, 0, -1},
+    {"0.5E-0", 0x1p-1, 1, -1},
+    {"1E3", 0x1.f4p+9, 0, -1},
+    {"1.e5", 0x1.86ap+16, 1, -1},
+    {"-0", -0x0p+0, 0, -1},
+    {"-", -0x0p+0, 0, -1},
+    {".", 0x0p+0, 1, -1},
+    {"-.", -0x0p+0, 1, -1},
+    {"1e", 0x1p+0, 0, -1},
+    {"1e+", 0x1p+0, 0, -1},
+    {"1e-", 0x1p+0, 0, -1},
+    {"e5", 0x1.4p+2, 0, -1},
+    {"-e5", -0x0p+0, 0, -1},
+    {".e5", 0x0p+0, 1, -1},
+    {"+1.5", 0x1.8p+0, 1, -1},
+    {"--5", -0x0p+0, 0, '-'},
+    {"1e5.5", 0x1.86ap+16, 0, '.'},
+    {"1.2.3", 0x1.3333333333333p+0, 1, '.'},
+    {"1e-5e3", 0x1.4f8b588e368f3p-17, 0, 'e'},
+    {"0x1A", 0x0p+0, 0, 'x'},
+    // Around eight digits, the reader's step.
+    {"12345678", 0x1.78c29cp+23, 0, -1},
+    {"123456789", 0x1.d6f3454p+26, 0, -1},
+    {"12345678.12345678", 0x1.78c29c3f35ba2p+23, 1, -1},
+    {"0.12345678", 0x1.f9add1091c895p-4, 1, -1},
+    {"0.123456789", 0x1.f9add3739635fp-4, 1, -1},
+    {"87654321.5", 0x1.4e5fec6p+26, 1, -1},
+    {"1234567890123456", 0x1.18b54f22aebp+50, 0, -1},
+    {"9007199254740991.75", 0x1p+53, 1, -1},
+    {"00000000.00000001", 0x1.5798ee2308c3ap-27, 1, -1},
+    {"-99999999.99999999", -0x1.7d783ffffffffp+26, 1, -1},
+};
+
+struct int_case {
+    const char* text;
+    int32_t value;
+    int next;
+};
+const int_case awkward_ints[] = {
+    {"2147483647", 2147483647, -1},
+    {"2147483648", 2147483647, -1},
+    {"4294967296", 2147483647, -1},
+    {"99999999999999999999999", 2147483647, -1},
+    {"-2147483648", INT32_MIN, -1},
+    {"-2147483649", INT32_MIN, -1},
+    {"-99999999999999999999", INT32_MIN, -1},
+    {"00000000000000000000000042", 42, -1},
+    {"0000", 0, -1},
+    {"-0", 0, -1},
+    {"-", 0, -1},
+    {"--5", 0, '-'},
+    {"-x", 0, 'x'},
+    {"12e3", 12, 'e'},
+    {"12345678", 12345678, -1},
+    {"123456789", 123456789, -1},
+    {"-87654321", -87654321, -1},
+    {"000000002147483648", 2147483647, -1},
+};
+
+std::string show_real(double v) {
+    char t[64];
+    std::snprintf(t, sizeof t, "%a", v);
+    return t;
+}
+
+// One number read from the open source, with what the reader leaves behind.
+struct number_read {
+    std::string value; // hexadecimal, so that every bit shows
+    int had_point;
+    int next;
+    int64_t tell;
+    int32_t line;
+};
+
+number_read read_one(bool real) {
+    number_read r{};
+    r.value = real ? show_real(scan_real()) : std::to_string(scan_int());
+    r.had_point = real ? scan_had_point : 0;
+    r.tell = scan_tell();
+    r.line = scan_line;
+    r.next = scan_getc();
+    return r;
+}
+
+// Blanks and line ends of exactly n bytes, with the lines they hold.
+std::string blank_lines(size_t n, int32_t& lines) {
+    static const std::string all = [] {
+        std::string pad;
+        for (int32_t i = 0; i < scan_buffer_size; ++i) pad += i % 5 == 4 ? '\n' : i % 5 == 2 ? '\t' : ' ';
+        return pad;
+    }();
+    std::string pad = all.substr(0, n);
+    lines = 1 + static_cast<int32_t>(std::count(pad.begin(), pad.end(), '\n'));
+    return pad;
+}
+
+} // namespace
+
+TEST_F(text_scanner_test, awkward_numbers_read_as_they_always_have) {
+    for (const real_case& c : awkward_reals) {
+        SCOPED_TRACE(c.text);
+        open_text(c.text);
+        number_read r = read_one(true);
+        EXPECT_EQ(r.value, show_real(c.value));
+        EXPECT_EQ(r.had_point, c.had_point);
+        EXPECT_EQ(r.next, c.next);
+        scan_close();
+    }
+    for (const int_case& c : awkward_ints) {
+        SCOPED_TRACE(c.text);
+        open_text(c.text);
+        number_read r = read_one(false);
+        EXPECT_EQ(r.value, std::to_string(c.value));
+        EXPECT_EQ(r.next, c.next);
+        scan_close();
+    }
+}
+
+// Every number read the same wherever a block of the file ends inside it or just around it, with whole
+// blocks and with reads that bring half of what was asked.
+TEST_F(text_scanner_test, numbers_cut_by_a_refill_read_the_same) {
+    auto check = [](const char* text, bool real, const std::string& value, int had_point, int next) {
+        const size_t len = std::strlen(text);
+        // Room after the number, so that the reader may look eight bytes ahead.
+        const std::string tail = " z        ";
+        open_text(text + tail);
+        const number_read whole = read_one(real);
+        EXPECT_EQ(whole.value, value) << text;
+        const int64_t used = whole.tell; // up to the character that ended the number
+        scan_close();
+        for (bool short_reads : {false, true}) {
+            for (size_t k = 0; k <= len + 1; ++k) {
+                SCOPED_TRACE(::testing::Message() << text << " cut " << k << (short_reads ? " short" : ""));
+                int32_t lines = 0;
+                const std::string pad = blank_lines(scan_buffer_size - k, lines);
+                open_text(pad + text + tail);
+                if (short_reads) fio_fail(fio_op::read, 0, 1000);
+                number_read r = read_one(real);
+                fio_clear_faults();
+                EXPECT_EQ(r.value, value);
+                EXPECT_EQ(r.had_point, had_point);
+                EXPECT_EQ(r.next, next == -1 ? ' ' : next);
+                EXPECT_EQ(r.tell, static_cast<int64_t>(pad.size()) + used);
+                EXPECT_EQ(r.line, lines);
+                scan_close();
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+    };
+    for (const real_case& c : awkward_reals) check(c.text, true, show_real(c.value), c.had_point, c.next);
+    for (const int_case& c : awkward_ints) check(c.text, false, std::to_string(c.value), 0, c.next);
+}
+
+// A CR LF pair that a block end splits is still one line end, before a number and within a skipped line.
+TEST_F(text_scanner_test, a_line_pair_cut_by_a_refill_counts_once) {
+    const std::string before(scan_buffer_size - 1, ' ');
+    open_text(before + "\r\n7\r\n");
+    EXPECT_EQ(scan_int(), 7);
+    EXPECT_EQ(scan_line, 2);
+    EXPECT_EQ(scan_skip_line(), '\r');
+    EXPECT_EQ(scan_line, 3);
+    scan_close();
+
+    open_text("x" + before.substr(1) + "\r\n" + "2.5");
+    EXPECT_EQ(scan_skip_line(), '\r');
+    EXPECT_EQ(scan_line, 2);
+    EXPECT_EQ(scan_tell(), scan_buffer_size + 1);
+    EXPECT_EQ(scan_real(), 2.5);
+    EXPECT_EQ(scan_line, 2);
 }
 
 TEST_F(text_scanner_test, colours_and_vectors_take_three_values) {

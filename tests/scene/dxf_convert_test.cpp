@@ -226,6 +226,20 @@ TEST_F(dxf_convert_test, unit_factor_axes_and_failures) {
     EXPECT_EQ(::read_file("house.db"), users_db);
 }
 
+// The installer's database for a scene already loaded brings no light, and still reads to its end.
+TEST_F(dxf_convert_test, the_installer_imports_into_a_loaded_scene_keeping_its_lights) {
+    use_installer();
+    write_file("house.dxf", read_file(dxf_file("house.dxf")));
+    ASSERT_EQ(convert("house.dxf"), 1);
+    ASSERT_EQ(light_count, 1);
+    light_table[0].pos = {1, 2, 3};
+    ASSERT_EQ(convert("house.dxf"), 1);
+    EXPECT_TRUE(g_alerts.empty());
+    EXPECT_EQ(scene_file_count, 2);
+    EXPECT_EQ(light_count, 1);
+    EXPECT_EQ(light_table[0].pos.z, 3) << "the loaded scene's light is kept";
+}
+
 TEST_F(dxf_convert_test, an_empty_drawing_gives_alert_5_and_leaves_the_scene_as_it_was) {
     write_file("house.dxf", read_file(dxf_file("house.dxf")));
     ASSERT_EQ(convert("house.dxf"), 1);

@@ -1,6 +1,8 @@
 #include "scene/tree_lines.h"
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -89,6 +91,58 @@ TEST_F(tree_lines_test, numbers_vectors_and_colours_are_written_in_the_shared_fo
     db_write_int_triple(out, {255, 7, 0});
     ASSERT_TRUE(out.close());
     EXPECT_EQ(read_file("v.txt"), "1.000000  -2.500000  0.000000      255  7  0      ");
+}
+
+// db_printf against the C library's printf in the C locale, and its decimal point under a locale of commas.
+TEST_F(tree_lines_test, db_printf_writes_as_printf_in_the_c_locale_whatever_the_locale) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct real_row {
+        const char* format;
+        double v;
+    };
+    const real_row reals[] = {
+        {"%f", 1.5},      {"%f", -0.0},         {"%lf", 123456789.125}, {"%f", 1e30},        {"%g", 0.0001},
+        {"%g", 1e30},     {"%g", -2.5e-7},      {"%g", 100000},         {"%g", 1000000},     {"%g", 0},
+        {"%g", -0.0},     {"%.1f", 0.95},       {"%.1lf", 0.05},        {"%.1f", 1},         {"%7.6f", 3.25},
+        {"%5.1f", 2},     {"%-9.2f|", 1.0},     {"%+e", 12345.678},     {"%08.3f", -1.5},    {"%G", 1e-10},
+        {"%E", 0.5},      {"% f", 2},           {"%f", inf},            {"%9f|", -inf},      {"%g", nan},
+        {"%.0f", 2.5},    {"%.3g", 1234.5},     {"%.10g", 1.0 / 3},     {"%012.4e", -3e-300}, {"%F", inf},
+    };
+    auto written = [](auto&&... args) {
+        fio_stream out;
+        EXPECT_TRUE(out.open("p.txt", fio_write_truncate));
+        EXPECT_TRUE(db_printf(out, args...));
+        EXPECT_TRUE(out.close());
+        return read_file("p.txt");
+    };
+    char expected[600];
+    for (const real_row& r : reals) {
+        std::snprintf(expected, sizeof expected, r.format, r.v);
+        EXPECT_EQ(written(r.format, r.v), expected) << r.format << " " << r.v;
+    }
+    std::snprintf(expected, sizeof expected, "%d|%5d|%-5d|%ld|%lld|%u|%x|%03u|%zu|%c|%3c|%s|%8s|%-4s|%.2s|%%|%i",
+                  -5, 42, 7, -1234567890123L, 9000000000000LL, 4000000000u, 255, 7u, size_t{12}, 'q', 'r', "text",
+                  "right", "le", "cut", -0);
+    EXPECT_EQ(written("%d|%5d|%-5d|%ld|%lld|%u|%x|%03u|%zu|%c|%3c|%s|%8s|%-4s|%.2s|%%|%i", -5, 42, 7,
+                      -1234567890123L, 9000000000000LL, 4000000000u, 255, 7u, size_t{12}, 'q', 'r', "text", "right",
+                      "le", "cut", -0),
+              expected);
+    std::snprintf(expected, sizeof expected, "%+d|% d|%08d|%-8d|%.3d|%8.3d|%#x|%#o|%#o|%X|%.0d|%+.0d|%-+6d|%d|%lu", 7,
+                  7, -42, -42, 5, -5, 255, 8, 0, 0xbeefu, 0, 0, 3, INT32_MIN, ~0ul);
+    EXPECT_EQ(written("%+d|% d|%08d|%-8d|%.3d|%8.3d|%#x|%#o|%#o|%X|%.0d|%+.0d|%-+6d|%d|%lu", 7, 7, -42, -42, 5, -5, 255,
+                      8, 0, 0xbeefu, 0, 0, 3, INT32_MIN, ~0ul),
+              expected);
+    EXPECT_EQ(written("o\t%d\t%d\t %ld # %s\n", 3, 4, 5L, "faces"), "o\t3\t4\t 5 # faces\n");
+
+    // Under a locale with a decimal comma printf follows it; db_printf does not.
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+    struct back_to_c {
+        ~back_to_c() { std::setlocale(LC_ALL, "C"); }
+    } restore;
+    std::snprintf(expected, sizeof expected, "%f", 0.5);
+    EXPECT_STREQ(expected, "0,500000");
+    EXPECT_EQ(written("%f %g %.1f %e", 0.5, 0.25, 1.0, 2.0), "0.500000 0.25 1.0 2.000000e+00");
 }
 
 TEST_F(tree_lines_test, a_leaf_and_a_split_are_written_as_their_lines) {
