@@ -4,9 +4,10 @@
 // hierarchy written here (4 triangles a leaf, ordered stack traversal, Moeller-Trumbore in double), Embree
 // where Debian's libembree-dev is installed (one thread), and the plain loop over every face with the
 // scene model's own test, which is also the gate: the run fails when a closest distance or a shadow answer
-// differs from it. Embree works in floats, so its hits are only required to agree away from edges.
+// differs from it (faces nearer than 0.001 excepted, whose thin boxes are missed by design). Embree works in
+// floats, so its hits are only required to agree away from edges.
 //
-// The plain loop costs about a millisecond a ray: it runs on every 25th ray (--full_gate: all of them).
+// The plain loop costs a few milliseconds a ray: it runs on every 25th ray (--full_gate: all of them).
 #include <unistd.h>
 
 #include <algorithm>
