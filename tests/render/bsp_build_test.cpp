@@ -85,6 +85,16 @@ TEST_F(bsp_build_test, a_scene_reset_forgets_the_structure_and_sets_the_split_li
     EXPECT_EQ(bsp_split_limit, 2);
 }
 
+TEST_F(bsp_build_test, cell_codes_pack_ten_bits_an_axis) {
+    build_finish();
+    bsp_build();
+    EXPECT_EQ(bsp_level_mask[0], 0x3FFFFFFF);
+    EXPECT_EQ(bsp_level_mask[3], 0x3F8 << 20 | 0x3F8 << 10 | 0x3F8);
+    EXPECT_EQ(bsp_level_mask[7], 0x380 << 20 | 0x380 << 10 | 0x380);
+    EXPECT_EQ(bsp_axis_bit[1], (std::array<int32_t, 3>{1 << 20, 1 << 10, 1}));
+    EXPECT_EQ(bsp_axis_bit[7], (std::array<int32_t, 3>{1 << 26, 1 << 16, 1 << 6}));
+}
+
 struct depth_case {
     int faces, limit, depth;
 };
