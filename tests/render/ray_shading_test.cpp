@@ -315,9 +315,19 @@ INSTANTIATE_TEST_SUITE_P(densities, shadow_density,
                          ::testing::Values(density_case{"transparent_shadows", 0.5}, density_case{"full_shadows", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(shadow_test, a_grey_light_behind_a_coloured_occluder_lights_in_its_colour) {
+struct occluder_case {
+    const char* name;
+    rgb_triple transmission;
+    bool filters;
+};
+
+class coloured_occluder : public shadow_test, public ::testing::WithParamInterface<occluder_case> {};
+
+// A grey light lights in the colour of a transparent occluder; glass of 254 and above lets it through whole.
+TEST_P(coloured_occluder, a_grey_light_behind_a_transparent_occluder_lights_in_its_colour) {
+    const occluder_case& c = GetParam();
     const shadow_square q{-80, 250, 4};
-    build({{build_material("tinted", glass_shade({200, 100, 50}, 1.0)), q}}, {255, 255, 255}, 1);
+    build({{build_material("tinted", glass_shade(c.transmission, 1.0)), q}}, {255, 255, 255}, 1);
     ASSERT_TRUE(light_table[0].flags & LIGHT_GREY);
     const shading white = build_shade({255, 255, 255});
     int in = 0;
@@ -325,17 +335,22 @@ TEST_F(shadow_test, a_grey_light_behind_a_coloured_occluder_lights_in_its_colour
         const int s = side(p.r, q);
         if (s < 0) continue;
         shadow_seen sh;
-        sh.filtered = s == 1;
-        sh.filter = {200, 100, 50};
+        sh.filtered = s == 1 && c.filters;
+        sh.filter = c.transmission;
         EXPECT_EQ(p.r.colour, expected_lit(p.r, white, sh));
-        if (s == 1) {
+        if (s == 1 && c.filters) {
             EXPECT_GT(p.r.colour.red, p.r.colour.green);
             EXPECT_GT(p.r.colour.green, p.r.colour.blue);
-            ++in;
         }
+        in += s;
     }
     EXPECT_GT(in, 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(occluders, coloured_occluder,
+                         ::testing::Values(occluder_case{"tinted", {200, 100, 50}, true},
+                                           occluder_case{"clear_at_254", {254, 255, 254}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(shadow_test, occluders_of_128_filter_to_128_and_two_to_64) {
     const int32_t grey = build_material("grey glass", glass_shade({128, 128, 128}, 1.0));
@@ -367,6 +382,45 @@ TEST_F(shadow_test, occluders_of_128_filter_to_128_and_two_to_64) {
     }
     EXPECT_GT(both, 10);
     EXPECT_GT(one, 5);
+}
+
+// On a smooth face the shadow ray starts 0.005 x sqrt(|projected area|) off the hit along the turned
+// normal; on a flat face at the hit.
+TEST_F(shading_test, shadow_rays_start_off_smooth_faces) {
+    build_sphere(build_material("ball", rgb_triple{255, 255, 255}, 0.5), {0, 0, 0}, 50, 12, 24);
+    build_wall(build_material("floor", rgb_triple{255, 255, 255}), 60, 400);
+    built_light l;
+    l.pos = {-100, 80, -150};
+    l.shadows = true;
+    build_light(l);
+    build_finish();
+    view_shadows = 1;
+    int smooth = 0, flat = 0;
+    for (const vec3& d : {vec3{0.05, 0.1, 1}, vec3{-0.1, 0.05, 1}, vec3{0.4, 0.3, 1}, vec3{-0.35, -0.3, 1}}) {
+        ray r = sample_ray(cam_eye, d);
+        recording_policy p;
+        const int32_t f = tracer_shade_with(r, p);
+        ASSERT_GE(f, 0);
+        ASSERT_EQ(p.shadow_rays.size(), 1u);
+        const ray& sr = p.shadow_rays[0];
+        if (r.flags & RAY_SMOOTH) {
+            const double lift = 0.005 * std::sqrt(std::fabs(double(vm_elem<scene_face>(scene_face_array, f)->proj_area)));
+            ASSERT_GT(lift, 0);
+            EXPECT_EQ(sr.origin.x, r.hit.x + lift * r.normal.x);
+            EXPECT_EQ(sr.origin.y, r.hit.y + lift * r.normal.y);
+            EXPECT_EQ(sr.origin.z, r.hit.z + lift * r.normal.z);
+            ++smooth;
+        } else {
+            EXPECT_EQ(sr.origin.x, r.hit.x);
+            EXPECT_EQ(sr.origin.y, r.hit.y);
+            EXPECT_EQ(sr.origin.z, r.hit.z);
+            ++flat;
+        }
+        const vec3 L = l.pos - r.hit;
+        EXPECT_EQ(sr.max_dist, 1 / math_rsqrt(static_cast<float>(dot(L, L))));
+    }
+    EXPECT_EQ(smooth, 2);
+    EXPECT_EQ(flat, 2);
 }
 
 // The shadow ray of a directional light ends at the light's position: an occluder beyond it casts nothing.
@@ -489,6 +543,10 @@ TEST_F(glass_test, refracted_directions_obey_snell_on_entry_and_exit) {
         EXPECT_EQ(p.events[0].kind, 't');
         EXPECT_EQ(p.events[1].kind, 't');
         EXPECT_NEAR(sine_to_z(r.dir), 1.5 * sine_to_z(in), 1e-6) << deg;
+        // As written: eta d + (eta mu - sqrt(k)) N, not normalised again.
+        const double eta = 1 / 1.5, mu = -dot(r.dir, r.normal), k = 1 - eta * eta * (1 - mu * mu);
+        const vec3 want = eta * r.dir + (eta * mu - std::sqrt(k)) * r.normal;
+        EXPECT_TRUE(in.x == want.x && in.y == want.y && in.z == want.z) << deg;
         EXPECT_NEAR(in.y, 0, 1e-12);
         for (double k : {out.x - r.dir.x, out.y - r.dir.y, out.z - r.dir.z}) EXPECT_NEAR(k, 0, 1e-6) << deg;
         EXPECT_EQ(p.events[1].child.trans_depth, 2);

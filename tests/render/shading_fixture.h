@@ -236,7 +236,11 @@ struct cast_event {
 
 struct recording_policy {
     std::vector<cast_event> events;
-    int shadow(ray& sr, int32_t light, int32_t face) { return rt_shadow_ray(&sr, light, face); }
+    std::vector<ray> shadow_rays;
+    int shadow(ray& sr, int32_t light, int32_t face) {
+        shadow_rays.push_back(sr);
+        return rt_shadow_ray(&sr, light, face);
+    }
     void transmitted(ray& c, int32_t face) {
         events.push_back({'t', c});
         rt_trace_with(&c, rt_cast_transmitted, face, *this);
