@@ -42,11 +42,8 @@ struct answer {
     char kind = 'c'; // 's' a shadow query, 'c' a child
     int32_t blocked = 0;
     shadow_filter_rec filter{};
-    int32_t face = -1; // the child's face, -1 when it left the scene
-    double dist = 0;
-    vec3 hit{}, normal{};
-    int32_t flags = 0;
-    tree_node* tree = nullptr;
+    bool met = false; // the child met a face
+    ray child{};      // as the cast left it
 };
 
 struct bench_scene {
@@ -61,6 +58,15 @@ bench_scene& the_scene() {
 }
 
 using cast_fn = int (*)(ray*, int32_t);
+
+// A child whose hit is known, shaded with its face locked.
+template <class P>
+void shade_on_its_face(ray& c, P& p) {
+    int32_t page;
+    c.face = reinterpret_cast<scene_face*>(vm_at_locked(scene_face_array, c.face_index, &page));
+    rt_shade_ray_with(&c, p);
+    vm_unlock(scene_face_array, page);
+}
 
 // Casts as the final renderer does and writes down every answer.
 struct recorder {
@@ -82,17 +88,9 @@ struct recorder {
             bg_ray_colour(&c);
             return;
         }
-        answer& a = out[slot];
-        a.face = c.face_index;
-        a.dist = c.dist;
-        a.hit = c.hit;
-        a.normal = c.normal;
-        a.flags = c.flags;
-        a.tree = c.tree;
-        int32_t page;
-        c.face = reinterpret_cast<scene_face*>(vm_at_locked(scene_face_array, c.face_index, &page));
-        rt_shade_ray_with(&c, *this);
-        vm_unlock(scene_face_array, page);
+        out[slot].met = true;
+        out[slot].child = c;
+        shade_on_its_face(c, *this);
     }
 };
 
@@ -109,20 +107,12 @@ struct replayer {
     void reflected(ray& c, int32_t) { child(c); }
     void child(ray& c) {
         const answer& a = in[at++];
-        if (a.face < 0) {
+        if (!a.met) {
             bg_ray_colour(&c);
             return;
         }
-        c.face_index = a.face;
-        c.dist = a.dist;
-        c.hit = a.hit;
-        c.normal = a.normal;
-        c.flags = a.flags;
-        c.tree = a.tree;
-        int32_t page;
-        c.face = reinterpret_cast<scene_face*>(vm_at_locked(scene_face_array, c.face_index, &page));
-        rt_shade_ray_with(&c, *this);
-        vm_unlock(scene_face_array, page);
+        c = a.child;
+        shade_on_its_face(c, *this);
     }
 };
 

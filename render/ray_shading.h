@@ -103,6 +103,18 @@ inline void lower_to_255(rgb_triple& c) {
     c.blue = std::min(c.blue, 255);
 }
 
+// The child traced one recursion level down while the depth limit allows, else the background.
+template <class Trace>
+void trace_or_background(ray& child, bool within_limit, Trace&& trace) {
+    if (!within_limit) {
+        bg_ray_colour(&child);
+        return;
+    }
+    ++reshade_state.level;
+    trace(child);
+    --reshade_state.level;
+}
+
 // The reflection map in the direction `out` (not normalised).
 inline rgb_triple refmap_seen(const ray& r, const vec3& out) {
     ray m = child_of(r);
@@ -269,13 +281,8 @@ void rt_shade_full_with(ray* r, P& p) {
         }
         if (cast) {
             child.trans_depth = r->trans_depth + 1;
-            if (cur_render_settings.refraction_depth > r->trans_depth) {
-                ++reshade_state.level;
-                p.transmitted(child, r->face_index);
-                --reshade_state.level;
-            } else {
-                bg_ray_colour(&child);
-            }
+            trace_or_background(child, cur_render_settings.refraction_depth > r->trans_depth,
+                                [&](ray& c) { p.transmitted(c, r->face_index); });
             const rgb_triple& c = child.colour;
             add_scaled(K, T, {c.red > 0 ? c.red + 1 : c.red, c.green > 0 ? c.green + 1 : c.green,
                               c.blue > 0 ? c.blue + 1 : c.blue});
@@ -294,13 +301,8 @@ void rt_shade_full_with(ray* r, P& p) {
                 child.dir = out;
                 vec3_normalize(child.dir);
                 child.refl_depth = r->refl_depth + 1;
-                if (cur_render_settings.reflection_depth > r->refl_depth) {
-                    ++reshade_state.level;
-                    p.reflected(child, r->face_index);
-                    --reshade_state.level;
-                } else {
-                    bg_ray_colour(&child);
-                }
+                trace_or_background(child, cur_render_settings.reflection_depth > r->refl_depth,
+                                    [&](ray& c) { p.reflected(c, r->face_index); });
                 c = child.colour;
                 seen = true;
             }

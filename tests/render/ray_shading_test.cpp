@@ -38,6 +38,13 @@ tree_node* blend_along_z(tree_node* a, tree_node* b, double origin_z, double inv
     return c;
 }
 
+// A white plane across the view at z = 0 under one light.
+void white_plane_under(const built_light& l) {
+    build_wall(build_material("white", rgb_triple{255, 255, 255}), 0, 400);
+    build_light(l);
+    build_finish();
+}
+
 // The record the tree gives at p, copied.
 shading record_at(tree_node* tree, const vec3& p) {
     ray q{};
@@ -63,13 +70,11 @@ class lambert_plane : public shading_test, public ::testing::WithParamInterface<
 // and at 60 degrees 126.
 TEST_P(lambert_plane, a_directional_light_gives_every_pixel_the_formula_of_its_cosine) {
     const lambert_case& c = GetParam();
-    build_wall(build_material("white", rgb_triple{255, 255, 255}), 0, 400);
     built_light l;
     l.kind = LIGHT_DIRECTIONAL;
     const double a = c.degrees * degree;
     l.pos = {100 * std::sin(a), 0, -100 * std::cos(a)};
-    build_light(l);
-    build_finish();
+    white_plane_under(l);
     all_switches(c.switches);
     const shading white = build_shade({255, 255, 255});
     const struct {
@@ -98,11 +103,9 @@ INSTANTIATE_TEST_SUITE_P(angles, lambert_plane,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(shading_test, under_a_point_light_each_pixel_follows_its_cosine) {
-    build_wall(build_material("white", rgb_triple{255, 255, 255}), 0, 400);
     built_light l;
     l.pos = {0, 0, -50};
-    build_light(l);
-    build_finish();
+    white_plane_under(l);
     const traced_image img = tracer_render(W, H);
     const shading white = build_shade({255, 255, 255});
     for (const traced_pixel& p : img.pixels) {
@@ -116,11 +119,9 @@ TEST_F(shading_test, under_a_point_light_each_pixel_follows_its_cosine) {
 
 // The window by the distance the shading measures (1 / math_rsqrt of the squared distance).
 TEST_F(shading_test, the_distance_window_lights_fully_at_near_and_not_at_far) {
-    build_wall(build_material("white", rgb_triple{255, 255, 255}), 0, 400);
     built_light l;
     l.pos = {0, 0, -50};
-    build_light(l);
-    build_finish();
+    white_plane_under(l);
     const shading white = build_shade({255, 255, 255});
     const ray ref = tracer_render(W, H, "window_reference").at(W / 2 + 3, H / 2).r;
     const rgb_triple unwindowed = expected_lit(ref, white);
@@ -144,14 +145,12 @@ TEST_F(shading_test, the_distance_window_lights_fully_at_near_and_not_at_far) {
 }
 
 TEST_F(shading_test, a_spot_adds_nothing_on_its_cone_edge_and_full_light_in_its_core) {
-    build_wall(build_material("white", rgb_triple{255, 255, 255}), 0, 400);
     built_light l;
     l.kind = LIGHT_SPOT;
     l.pos = {0, 0, -100};
     l.cone_deg = 20;
     l.cone_soft = 0.5;
-    build_light(l);
-    build_finish();
+    white_plane_under(l);
     const shading white = build_shade({255, 255, 255});
     // The edge through one pixel's hit, as the shading measures it.
     const ray edge = tracer_render(W, H, "spot_reference").at(W / 2 + 4, H / 2).r;
