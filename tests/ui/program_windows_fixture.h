@@ -1,5 +1,5 @@
 // The program's own interface on a headless screen of 640 x 480: its interface file and pictures, its
-// English messages, its window procedures, text fields editable. Input goes through the test-input API.
+// English messages, its window procedures, text fields editable in the program's colours. Input goes through the test-input API.
 #pragma once
 
 #include <string>
@@ -24,6 +24,8 @@ protected:
         platform_test::SetUp();
         wid_init();
         ASSERT_EQ(app_register_window_classes(), 1);
+        // The caret and selection colours the program starts with.
+        wid_text_style(0, 0xFFFFFF, 0x000000, 0x000000, 500);
         wid_text_editing_on();
         load_program_interface();
         msg_load(0);
