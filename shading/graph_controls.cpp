@@ -1,6 +1,6 @@
 #include "shading/graph_controls.h"
 
-#include "shading/shader_graph.h"
+#include "shading/graph.h"
 #include "ui/widget.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "scene/open_queue.h"
 #include "scene/scene_model.h"
 #include "scene/tree_lines.h"
-#include "shading/shader_graph.h"
+#include "shading/graph.h"
 #include "tests/ui/box_steps.h"
 #include "tests/ui/platform/message_path_fixture.h"
 #include "ui/interface_glue.h"

@@ -19,8 +19,8 @@
 #include "render/background.h"
 #include "render/render_settings.h"
 #include "scene/shader_attach.h"
+#include "shading/graph.h"
 #include "shading/graph_controls.h"
-#include "shading/shader_graph.h"
 #include "ui/status_line.h"
 
 namespace {
