@@ -149,15 +149,17 @@ void compass_draw_needle(widget* pad, int needle_angle, int shown_angle) {
     const int cx = centre_of(pad, false), cy = centre_of(pad, true);
     const double half = pad->w / 2.0;
     const int side = pad->w / 10;
-    const double ox = sc * side, oy = -ss * side;
-    const int tx = double_to_i32(cx + nc * half), ty = double_to_i32(cy - ns * half);
+    // Offsets truncated towards the centre: the table's cosine of 90 is a hair below 0, and the needle
+    // must still stand straight up.
+    const int tx = cx + double_to_i32(nc * half), ty = cy + double_to_i32(-ns * half);
+    const int ox = double_to_i32(sc * side), oy = double_to_i32(-ss * side);
     win_set_port(window);
     gfx_set_pen_mode(0);
     gfx_set_colour(compass.needle_colour);
     gfx_move_to(cx, cy);
-    gfx_line_to(double_to_i32(cx + ox), double_to_i32(cy + oy));
+    gfx_line_to(cx + ox, cy + oy);
     gfx_line_to(tx, ty);
-    gfx_line_to(double_to_i32(cx - ox), double_to_i32(cy - oy));
+    gfx_line_to(cx - ox, cy - oy);
     gfx_line_to(cx, cy);
     gfx_set_colour(compass.needle_centre_colour);
     gfx_line_to(tx, ty);
