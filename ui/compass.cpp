@@ -17,7 +17,6 @@ compass_state compass;
 
 namespace {
 
-constexpr double degrees_per_radian = 57.295779515;
 constexpr double one_fifteenth = 0.06666666666666667;
 
 int needle_for(int shown) {
@@ -97,16 +96,7 @@ void compass_set_text_style(int window, int item) {
 }
 
 double compass_pointer_angle(const widget* pad) {
-    const double x = wid_x_value(pad), y = wid_y_value(pad);
-    double angle;
-    if (y == 0)
-        angle = x < 0 ? 180 : 0;
-    else if (x == 0)
-        angle = y < 0 ? 90 : 270;
-    else {
-        const double a = std::atan2(y, x) * degrees_per_radian;
-        angle = a < 0 ? -a : 360 - a;
-    }
+    double angle = wid_point_angle(wid_x_value(pad), wid_y_value(pad));
     if (win_ctrl_down()) {
         double b = angle + 7.5;
         if (b > 360) b -= 360;

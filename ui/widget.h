@@ -254,6 +254,9 @@ int wid_set_y_range_value(widget* w, double min, double max, double value, int n
 double wid_x_value(const widget* w);
 double wid_y_value(const widget* w);
 double wid_value(const widget* w);
+// The direction of a pad's or disc's point (x, y) from its centre, y growing downwards: degrees from
+// the right, counter-clockwise, in 0..360.
+double wid_point_angle(double x, double y);
 void wid_slider_step(widget* w, double n);
 void wid_slider_to_max(widget* w);
 void wid_set_step_count(widget* w, int32_t n);
