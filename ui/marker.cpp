@@ -27,7 +27,7 @@ port_state current_port() {
 }
 
 // The marker draws into the render view whatever window is the port when it blinks, and then puts every
-// piece of the drawing state back: the view's own pen, colour and mode for its next user, and the port
+// part of the drawing state back: the view's own pen, colour and mode for its next user, and the port
 // and pen of the code it interrupted.
 class render_view_port {
 public:

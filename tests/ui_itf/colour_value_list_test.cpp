@@ -97,7 +97,7 @@ protected:
         return {early, backend().beeps.size() - before};
     }
 
-    static constexpr std::array<const char*, 3> names{"diffuse", "specular", "ambient"};
+    static constexpr std::array<const char*, 3> names{"diffuse", "gloss", "ambient"};
 };
 
 TEST_F(plist_test, a_click_on_a_label_presses_its_swatch_selects_the_row_opens_the_picker_and_shows_its_value) {
