@@ -7,6 +7,8 @@
 #include "installer/colour_pick_grid.h"
 #include "materials/selection.h"
 #include "materials/shader_panel.h"
+#include "render/background.h"
+#include "render/bsp_build.h"
 #include "render/fog_boxes.h"
 #include "render/pixel_reshade.h"
 #include "render/ray.h"
@@ -47,6 +49,8 @@ void app_scene_reset() {
     view_shadows = view_transparency = view_raytracing = 0;
     db_map_queue_clear();
     tex_free_all();
+    bg_free_maps();
+    bsp_free();
     shade_fog_boxes_free();
     for (paged_array** a : {&scene_vertex_array, &scene_face_array, &vertex_block_array}) {
         vm_destroy(*a);

@@ -321,3 +321,24 @@ LITERAL = lambda pixels: bytes((len(pixels),)) + b"".join(bytes(p) for p in pixe
 put("run_length", "mixed.rle", runs(12, [RUN(5, (200, 40, 10)), LITERAL(PIXELS[:4]), RUN(3, (0, 0, 0))]))
 put("run_length", "short.rle", runs(40, [RUN(127, (1, 2, 3)), LITERAL(PIXELS[:2])[:-2]]))
 put("run_length", "preview.rle", runs(64 * 48, [RUN(127, (90, 90, 90))] * 24 + [LITERAL(PIXELS)] * 2))
+
+# ---- The installer's previews and raw pictures: PRW (new layout: DD DD, width and height big-endian; older
+# previews: a big-endian byte count, 80 x 80), VXR (width and height big-endian, then B, G, R, A)
+
+def prw(width, height, packets):
+    return bytes((0xDD, 0xDD)) + struct.pack(">HH", width, height) + b"".join(packets)
+
+
+def old_prw(packets, count=None):
+    data = b"".join(packets)
+    return struct.pack(">H", len(data) if count is None else count) + data
+
+
+put("prw_vxr", "runs_and_literals.prw", prw(W, H, [RUN(5, (200, 40, 10)), LITERAL(PIXELS[:4]), RUN(3, (0, 0, 0))]))
+put("prw_vxr", "run_over_rows.prw", prw(3, 3, [RUN(7, (1, 2, 3)), LITERAL(PIXELS[:2])]))
+put("prw_vxr", "older_preview.prw", old_prw([RUN(127, (90, 90, 90))] * 50 + [RUN(50, (90, 90, 90))]))
+put("prw_vxr", "older_short_count.prw", old_prw([RUN(127, (90, 90, 90))] * 3 + [LITERAL(PIXELS)], count=9))
+put("prw_vxr", "zero_packet.prw", prw(2, 2, [RUN(1, (5, 6, 7)), bytes((0x80, 1, 2, 3)), RUN(3, (5, 6, 7))]))
+put("prw_vxr", "cut_literal.prw", prw(2, 2, [LITERAL(PIXELS[:4])[:-2]]))
+put("prw_vxr", "picture.vxr", struct.pack(">HH", W, H) + b"".join(bytes((b, g, r, 255)) for (r, g, b) in PIXELS))
+put("prw_vxr", "short.vxr", struct.pack(">HH", W, H) + bytes(range(10)))

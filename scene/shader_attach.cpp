@@ -20,7 +20,7 @@
 #include "scene/scene_model.h"
 #include "scene/tree_lines.h"
 #include "shading/graph.h"
-#include "shading/shader_file.h"
+#include "shading/qsd_file.h"
 #include "shading/texture.h"
 #include "shading/texture_tree.h"
 

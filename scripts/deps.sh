@@ -8,6 +8,8 @@ packages=(
 # Independent tools the tests check our files and windows against.
 if [ "${1:-}" = "--test" ]; then
   packages+=(netpbm imagemagick xvfb xauth x11-apps xdotool python3-ezdxf)
+  # mac2unix, the referee of the line-end converter, and file(1).
+  packages+=(dos2unix file)
   # A locale with a decimal comma, to show that files are written in the C locale whatever the user's.
   packages+=(locales-all)
   # A print queue that writes PDF files, Ghostscript to read them, and a clipboard reader.

@@ -15,7 +15,7 @@
 #include "images/named_images.h"
 #include "scene/tree_lines.h"
 #include "shading/graph.h"
-#include "shading/shader_file.h"
+#include "shading/qsd_file.h"
 
 const keyword_row qsd_old_properties[] = {
     {QSD_RECT, "rectangle"},

@@ -7,7 +7,7 @@
 
 #include "graph_fixture.h"
 #include "render/ray.h"
-#include "shading/shader_file.h"
+#include "shading/qsd_file.h"
 #include "shading/texture_tree.h"
 #include "shading/tree_eval.h"
 

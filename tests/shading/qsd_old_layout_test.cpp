@@ -9,7 +9,7 @@
 #include "graph_fixture.h"
 #include "images/image_file.h"
 #include "images/named_images.h"
-#include "shading/shader_file.h"
+#include "shading/qsd_file.h"
 #include "shading/texture_tree.h"
 
 namespace {
