@@ -138,14 +138,7 @@ protected:
         press_at(x, y);
         release_here();
     }
-    static void hold_ctrl(bool down) {
-        if (down)
-            test_key_down(key_ctrl);
-        else
-            test_key_up(key_ctrl);
-        ASSERT_TRUE(test_pump_all());
-        test_pump();  // a step reads the keyboard as the key messages left it
-    }
+    static void hold_ctrl(bool down) { user_key(key_ctrl, down); }
 
     uint32_t at(int x, int y) const { return pixel(panel, x, y); }
 
