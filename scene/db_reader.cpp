@@ -221,13 +221,14 @@ bool is_file_vertex(int64_t v) { return v >= db_vertex_base && v <= db_vertex_en
 // A vertex number as written. A word that is no number would read as 0 without being consumed, so that a
 // long count would take vertex 0 over and over: it makes the file malformed.
 int64_t read_vertex_word() {
-    const bool negative = scan_peek_nonblank() == '-';
-    if (negative) scan_getc();
-    int c = scan_getc();
+    int c = scan_peek_nonblank();
+    if (c >= '0' && c <= '9') return scan_int();
+    if (c != '-') malformed();
+    scan_getc();
+    c = scan_getc();
     scan_ungetc(c);
     if (c < '0' || c > '9') malformed();
-    int64_t v = scan_int();
-    return negative ? -v : v;
+    return -int64_t{scan_int()};
 }
 
 int32_t read_vertex_number() {
@@ -290,11 +291,39 @@ void read_polygon(int smooth) {
         db_add_facet(object, a, b, c, P, Q, R, smooth);
         return;
     }
+    auto begin_work = [&w] {
+        w.index.clear();
+        w.pos.clear();
+        w.contours.clear();
+        w.contours.emplace_back();
+    };
+    if (n == 4) {
+        // Most faces are quadrilaterals: cut on the spot, unless only the general cutter can tell how.
+        std::array<int32_t, 4> v;
+        std::array<vec3, 4> p;
+        for (int k = 0; k < 4; ++k) {
+            v[k] = read_vertex_number();
+            p[k] = vertex_pos(v[k]);
+            db_bbox_add_point(object, p[k]);
+        }
+        std::array<int32_t, 6> t;
+        const int32_t made = tri_cut_small(p, t);
+        for (int32_t k = 0; k < made; ++k) {
+            const int32_t i = t[3 * k], j = t[3 * k + 1], l = t[3 * k + 2];
+            db_add_facet(object, v[i], v[j], v[l], p[i], p[j], p[l], smooth);
+        }
+        if (made >= 0) return;
+        begin_work();
+        for (int k = 0; k < 4; ++k) {
+            w.index.push_back(v[k]);
+            w.pos.push_back(p[k]);
+            w.contours[0].push_back(k);
+        }
+        add_polygon(object, smooth);
+        return;
+    }
     // The arrays grow as the numbers come, never by what a count claims.
-    w.index.clear();
-    w.pos.clear();
-    w.contours.clear();
-    w.contours.emplace_back();
+    begin_work();
     for (int32_t k = 0; k < n; ++k) w.contours[0].push_back(add_work_vertex(object, read_vertex_number()));
     add_polygon(object, smooth);
 }
