@@ -245,6 +245,22 @@ void check_fits(int64_t n, int64_t numbers_each) {
 
 vec3 vertex_pos(int32_t v) { return vm_elem<scene_vertex>(scene_vertex_array, v)->pos; }
 
+// The box takes the corners one by one, each coordinate replaced only by a strictly smaller or greater
+// one: their least and their greatest, each the first of its value, leave it the same.
+void bbox_add_corners(int32_t object, const std::array<vec3, 4>& p) {
+    vec3 lo = p[0], hi = p[0];
+    for (int k = 1; k < 4; ++k) {
+        if (p[k].x < lo.x) lo.x = p[k].x;
+        if (p[k].x > hi.x) hi.x = p[k].x;
+        if (p[k].y < lo.y) lo.y = p[k].y;
+        if (p[k].y > hi.y) hi.y = p[k].y;
+        if (p[k].z < lo.z) lo.z = p[k].z;
+        if (p[k].z > hi.z) hi.z = p[k].z;
+    }
+    db_bbox_add_point(object, lo);
+    db_bbox_add_point(object, hi);
+}
+
 // Appends a vertex to the work arrays; gives its work position.
 int32_t add_work_vertex(int32_t object, int32_t v) {
     db_work& w = *g_work;
@@ -304,8 +320,8 @@ void read_polygon(int smooth) {
         for (int k = 0; k < 4; ++k) {
             v[k] = read_vertex_number();
             p[k] = vertex_pos(v[k]);
-            db_bbox_add_point(object, p[k]);
         }
+        bbox_add_corners(object, p);
         std::array<int32_t, 6> t;
         const int32_t made = tri_cut_small(p, t);
         for (int32_t k = 0; k < made; ++k) {
@@ -493,7 +509,7 @@ void db_read_vertices() {
         if (!std::isfinite(v.pos.x) || !std::isfinite(v.pos.y) || !std::isfinite(v.pos.z)) malformed();
         v.faces.fill(-1);
         v.next_block = v.last_block = -1;
-        vm_append_copy(scene_vertex_array, &v);
+        *reinterpret_cast<scene_vertex*>(vm_append(scene_vertex_array)) = v;
     }
     progress_complete(0);
     db_vertex_end = vm_last(scene_vertex_array);

@@ -66,7 +66,7 @@ int32_t new_block(int32_t face) {
     return vm_last(vertex_block_array);
 }
 
-bool put_in_free_slot(std::array<int32_t, vertex_face_slots>& slots, int32_t face) {
+[[gnu::always_inline]] inline bool put_in_free_slot(std::array<int32_t, vertex_face_slots>& slots, int32_t face) {
     for (int32_t& s : slots)
         if (s == -1) {
             s = face;
@@ -165,7 +165,7 @@ void db_add_facet(int32_t object, int32_t a, int32_t b, int32_t c, const vec3& P
     f.angle_b = static_cast<float>(db_angle_table[at_b]);
     f.angle_a = static_cast<float>(db_angle_table[at_a]);
 
-    std::memcpy(vm_append(scene_face_array), &f, sizeof f);
+    *reinterpret_cast<scene_face*>(vm_append(scene_face_array)) = f;
     ++material_face_counts[object];
     int32_t face = vm_last(scene_face_array);
     link_vertex_facet(face, a);
