@@ -488,6 +488,48 @@ int scan_read_raw_line(std::span<char> buf, int n) {
     return result;
 }
 
+int scan_copy_line(std::span<char> buf) {
+    const size_t cap = buf.empty() ? 0 : buf.size() - 1;
+    size_t n = 0;
+    bool any = false, too_long = false;
+    block_view r;
+    for (;;) {
+        const uint8_t* q = r.p;
+        while (q < r.e && !is_line_end(*q)) ++q;
+        if (q > r.p) {
+            any = true;
+            size_t run = static_cast<size_t>(q - r.p), room = cap - n;
+            if (run > room) {
+                run = room;
+                too_long = true;
+            }
+            std::memcpy(buf.data() + n, r.p, run);
+            n += run;
+            r.p = q;
+        }
+        if (q < r.e) {
+            const int c = *r.p++;
+            r.count(c);
+            eat_pair(r, c);
+            break;
+        }
+        // The block is used up: the next one, or the end.
+        const int c = r.get();
+        if (c == -1) {
+            if (!any) {
+                if (!buf.empty()) buf[0] = 0;
+                r.done();
+                return -1;
+            }
+            break;
+        }
+        --r.p;
+    }
+    if (!buf.empty()) buf[n] = 0;
+    r.done();
+    return too_long ? -2 : static_cast<int>(n);
+}
+
 // ---- Numbers
 
 int32_t scan_int() {
