@@ -488,6 +488,21 @@ int scan_read_raw_line(std::span<char> buf, int n) {
     return result;
 }
 
+namespace {
+
+// The first line end among the 8 bytes at p, all in the buffer: its index, or 8. A byte's top bit is
+// set in hit where it equals LF or CR, and wrongly only above a byte that does.
+[[gnu::always_inline]] inline int line_end_in_word(const uint8_t* p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+    const uint64_t lf = x ^ 0x0A0A0A0A0A0A0A0A, cr = x ^ 0x0D0D0D0D0D0D0D0D, ones = 0x0101010101010101;
+    const uint64_t hit = (((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & 0x8080808080808080;
+    return hit ? std::countr_zero(hit) / 8 : 8;
+}
+
+} // namespace
+
 int scan_copy_line(std::span<char> buf) {
     const size_t cap = buf.empty() ? 0 : buf.size() - 1;
     size_t n = 0;
@@ -495,6 +510,7 @@ int scan_copy_line(std::span<char> buf) {
     block_view r;
     for (;;) {
         const uint8_t* q = r.p;
+        for (int i = 8; i == 8 && r.e - q >= 8; q += i) i = line_end_in_word(q);
         while (q < r.e && !is_line_end(*q)) ++q;
         if (q > r.p) {
             any = true;
@@ -503,7 +519,12 @@ int scan_copy_line(std::span<char> buf) {
                 run = room;
                 too_long = true;
             }
-            std::memcpy(buf.data() + n, r.p, run);
+            char* to = buf.data() + n;
+            if (run <= 16) {
+                for (size_t k = 0; k < run; ++k) to[k] = static_cast<char>(r.p[k]);
+            } else {
+                std::memcpy(to, r.p, run);
+            }
             n += run;
             r.p = q;
         }
