@@ -243,7 +243,7 @@ void check_fits(int64_t n, int64_t numbers_each) {
     if (n > 0 && 2 * numbers_each * n - 1 > bytes_left()) malformed();
 }
 
-vec3 vertex_pos(int32_t v) { return vm_elem<scene_vertex>(scene_vertex_array, v)->pos; }
+[[gnu::always_inline]] inline vec3 vertex_pos(int32_t v) { return vm_elem<scene_vertex>(scene_vertex_array, v)->pos; }
 
 // The box takes the corners one by one, each coordinate replaced only by a strictly smaller or greater
 // one: their least and their greatest, each the first of its value, leave it the same.

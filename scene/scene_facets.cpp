@@ -1,7 +1,6 @@
 // Triangles of the scene: their derived fields and their links from the vertices.
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -172,7 +171,6 @@ void db_add_facet(int32_t object, int32_t a, int32_t b, int32_t c, const vec3& P
     link_vertex_facet(face, b);
     link_vertex_facet(face, c);
 }
-
 
 void db_link_vertex_facet(int32_t face, int32_t vertex) {
     if (!is_vertex(vertex)) {
