@@ -8,3 +8,14 @@ extern rgb_triple atm_colour;
 // The squares of the distances at which the fog starts and is complete; a negative far counts as off.
 extern double atm_near;
 extern double atm_far;
+
+// The atmosphere window's undo copy of the four settings, and its putting back, which shades every pixel
+// again.
+struct atm_settings {
+    int enabled;
+    rgb_triple colour;
+    double near_distance, far_distance;
+};
+extern atm_settings atm_snapshot;
+void atm_panel_snapshot();
+void atm_panel_revert();

@@ -1,7 +1,12 @@
 #include "app/commands.h"
 
 #include "images/catalog.h"
+#include "materials/selection.h"
 #include "scene/open_queue.h"
+#include "scene/scene_model.h"
+#include "ui/interface_glue.h"
+#include "ui/menus.h"
+#include "ui/status_line.h"
 
 int cmd_dispatch(int command) {
     switch (command) {
@@ -11,8 +16,31 @@ int cmd_dispatch(int command) {
     case command_load_render_options: opt_load_render_options_command(); return 1;
     case command_pictures_to_targa: img_batch_to_tga(1); return 1;
     case command_collect_pictures: img_batch_to_tga(2); return 1;
-    default: return 0;
+    case command_preferences:
+    case command_output_settings: ui_set_mode(command); return 1;
+    case command_undo: ui_undo_panel(); return 1;
+    case command_pick_mode:
+        ui_enter_pick_mode();
+        ui_enter_material_mode();
+        return 1;
+    case command_status_line:
+        if (status_is_open())
+            status_close();
+        else
+            status_open();
+        return 1;
+    case command_quit: ui_request_quit(); return 1;
+    default:
+        if (command > command_pick_mode && command <= command_camera_mode) {
+            ui_set_mode(command);
+            return 1;
+        }
+        return 0;
     }
 }
 
 void cmd_menus_update() {}
+
+void cmd_check_current_object() {
+    for (int32_t i = 0; i < material_count; ++i) menu_check(command_first_object + i, i == cur_material_index);
+}

@@ -2,6 +2,29 @@
 
 #include "core/math.h"
 #include "scene/scene_model.h"
+#include "ui/interface_glue.h"
+
+light_panel_state_rec light_panel_state;
+
+namespace {
+
+light* current_light() {
+    const int i = light_panel_state.current_index;
+    return i >= 0 && i < light_count ? &light_table[static_cast<size_t>(i)] : nullptr;
+}
+
+} // namespace
+
+void light_panel_snapshot() {
+    if (const light* l = current_light()) light_panel_state.undo = *l;
+}
+
+void light_panel_revert() {
+    light* l = current_light();
+    if (!l) return;
+    *l = light_panel_state.undo;
+    ui_mark_selection_dirty();
+}
 
 void light_update_direction(light* l) {
     vec3 d{l->pos.x - l->target.x, l->pos.y - l->target.y, l->pos.z - l->target.z};

@@ -1,6 +1,10 @@
 #include "app/preferences.h"
 
+#include <utility>
+
 #include "core/strings.h"
+#include "render/render_settings.h"
+#include "render/visibility.h"
 
 language_list language_table;
 
@@ -14,3 +18,12 @@ void pref_set_language_by_name(const char* name) {
 void pref_set_language(int index) {
     if (index >= 0 && index < language_table.count) language_table.current = index;
 }
+
+pref_panel_state_rec pref_panel_state;
+
+void pref_panel_snapshot() {
+    pref_panel_state.snapshot = {cur_render_settings.reflection_depth, cur_render_settings.refraction_depth,
+                                 view_width, view_height};
+}
+
+void pref_panel_revert() { std::swap(pref_panel_state.edit, pref_panel_state.snapshot); }

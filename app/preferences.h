@@ -18,6 +18,22 @@ struct language_list {
 };
 extern language_list language_table;
 
+// The four settings the preferences window edits and its undo copy of those in force; the undo swaps the
+// two, so that a second undo gives back what the first one took away.
+struct pref_values {
+    int reflection_depth;
+    int refraction_depth;
+    int width; // the render view's size
+    int height;
+};
+struct pref_panel_state_rec {
+    pref_values edit{};
+    pref_values snapshot{};
+};
+extern pref_panel_state_rec pref_panel_state;
+void pref_panel_snapshot();
+void pref_panel_revert();
+
 // The last listed language of that name, in any case; no match leaves the choice.
 void pref_set_language_by_name(const char* name);
 // A number that names no listed language is ignored.

@@ -4,12 +4,14 @@
 #include "core/paged_array.h"
 #include "core/program.h"
 #include "scene/scene_model.h"
+#include "ui/colour_palette.h"
 
 swap_file* main_swap = nullptr;
 swap_file* image_swap = nullptr;
 swap_file* hit_swap = nullptr;
 
 void app_quit(int code) {
+    picker_save_palette();
     vm_shutdown();
     program_end(code);
 }

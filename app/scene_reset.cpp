@@ -7,6 +7,7 @@
 #include "installer/colour_pick_grid.h"
 #include "materials/selection.h"
 #include "materials/shader_panel.h"
+#include "render/background.h"
 #include "render/fog_boxes.h"
 #include "render/pixel_reshade.h"
 #include "render/ray.h"
@@ -18,7 +19,7 @@
 #include "scene/db_writer.h"
 #include "scene/scene_model.h"
 #include "scene/tree_lines.h"
-#include "shading/shader_graph.h"
+#include "shading/graph.h"
 #include "shading/texture.h"
 #include "shading/texture_tree.h"
 #include "ui/interface_glue.h"
@@ -47,6 +48,7 @@ void app_scene_reset() {
     view_shadows = view_transparency = view_raytracing = 0;
     db_map_queue_clear();
     tex_free_all();
+    bg_free_maps();
     shade_fog_boxes_free();
     for (paged_array** a : {&scene_vertex_array, &scene_face_array, &vertex_block_array}) {
         vm_destroy(*a);

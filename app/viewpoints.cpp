@@ -2,6 +2,7 @@
 
 #include "core/math.h"
 #include "render/camera.h"
+#include "ui/interface_glue.h"
 
 namespace {
 
@@ -110,3 +111,24 @@ void vp_apply_defined() {
 }
 
 void vp_editor_show_current() {}
+
+namespace {
+
+viewpoint* current_viewpoint() {
+    const vp_editor_record& ed = vp_editor_state;
+    if (ed.current_index < 0 || ed.current_index >= viewpoint_table.count) return nullptr;
+    return &viewpoint_table.slots[static_cast<size_t>(ed.current_index)];
+}
+
+} // namespace
+
+void vp_editor_snapshot() {
+    if (const viewpoint* v = current_viewpoint()) vp_editor_state.undo = *v;
+}
+
+void vp_editor_revert() {
+    viewpoint* v = current_viewpoint();
+    if (!v) return;
+    *v = vp_editor_state.undo;
+    ui_scene_modified = 1;
+}

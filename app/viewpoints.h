@@ -37,6 +37,7 @@ struct vp_editor_record {
     int current_index = -1;
     viewpoint* current = nullptr;
     int defining_index = -1; // the viewpoint the keywords of the command file being read define
+    viewpoint undo{};        // the current viewpoint as the camera editor's undo puts it back
 };
 extern vp_editor_record vp_editor_state;
 
@@ -64,3 +65,7 @@ void vp_apply_defined();
 
 // Shows the camera editor on the current viewpoint (only the call so far).
 void vp_editor_show_current();
+// The camera editor's undo copy of the current viewpoint, and its putting back (which modifies the scene);
+// both do nothing without a current viewpoint.
+void vp_editor_snapshot();
+void vp_editor_revert();

@@ -36,7 +36,10 @@ void fio_fail(fio_op op, int skip, int times) { g_faults[static_cast<size_t>(op)
 void fio_clear_faults() { g_faults = {}; }
 
 int fio_open(const char* path, fio_mode mode, int permissions) {
-    if (!path || faulted(fio_op::open)) return -1;
+    if (!path || faulted(fio_op::open)) {
+        errno = EIO;
+        return -1;
+    }
     int flags = O_CLOEXEC;
     switch (mode) {
     case fio_read_only: flags |= O_RDONLY; break;
@@ -44,6 +47,7 @@ int fio_open(const char* path, fio_mode mode, int permissions) {
     case fio_write_truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case fio_update_create: flags |= O_RDWR | O_CREAT; break;
     case fio_update_truncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case fio_write_new: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
     }
     int fd;
     do fd = ::open(path, flags, permissions);
@@ -223,7 +227,9 @@ bool fio_save_begin(fio_stream& out, const std::string& target, const char* patt
         tmp_path = folder + name;
         struct stat st;
         if (::lstat(tmp_path.c_str(), &st) == 0) continue;
-        return out.open(tmp_path.c_str(), fio_write_truncate);
+        // Exclusive, so that a file or link made under the name since the check is never written through.
+        if (out.open(tmp_path.c_str(), fio_write_new)) return true;
+        if (errno != EEXIST) return false;
     }
     return false;
 }

@@ -11,6 +11,7 @@ enum fio_mode : int {
     fio_write_truncate,  // created or emptied, writing
     fio_update_create,   // created when missing, reading and writing, not emptied
     fio_update_truncate, // created or emptied, reading and writing
+    fio_write_new,       // created, writing; fails when the name exists (no link followed)
 };
 
 // Results as the system calls give them: -1 on failure.

@@ -6,6 +6,9 @@
 #include "core/folders.h"
 #include "core/memory.h"
 #include "core/strings.h"
+#include "ui/colour_picker.h"
+
+cpk_grid* cpk_current = nullptr;
 
 cpk_grid* cpk_read_for_shader(const char* shader_file) {
     const char* qsd = shader_file ? std::strstr(shader_file, ".qsd") : nullptr;
@@ -18,4 +21,17 @@ cpk_grid* cpk_read_for_shader(const char* shader_file) {
     return grid;
 }
 
-void cpk_free_grid(cpk_grid* grid) { mem_free(grid); }
+void cpk_free_grid(cpk_grid* grid) {
+    if (cpk_current == grid) cpk_current = nullptr;
+    mem_free(grid);
+}
+
+void cpk_page_open() {}
+
+void cpk_select_cell(const rgb_triple* rgb, int notify) {
+    if (!rgb || notify == 3 || !picker.callback) return;
+    rgb_triple colour = *rgb;
+    picker.callback(&colour);
+}
+
+int cpk_cell_at_pointer(rgb_triple*) { return 0; }

@@ -1,5 +1,7 @@
 #include "installer/run.h"
 
+#include <cstdio>
+
 #include "core/paged_array.h"
 #include "core/program.h"
 
@@ -7,4 +9,10 @@
 void inst_exit(int) {
     vm_shutdown();
     program_end(0);
+}
+
+const char* inst_resource_name(const char* suffix) {
+    static char name[64];
+    std::snprintf(name, sizeof name, "%s%s", g_profile.resource_prefix, suffix ? suffix : "");
+    return name;
 }

@@ -99,6 +99,14 @@ vec3* sel_map_get_position() {
     return m ? &m->origin : nullptr;
 }
 
+int sel_map_set_position(const vec3* p) {
+    tree_map* m = current_map();
+    if (!m || !p) return 0;
+    if (m->origin.x == p->x && m->origin.y == p->y && m->origin.z == p->z) return 0;
+    m->origin = *p;
+    return map_changed(m);
+}
+
 void sel_map_get_axes(vec3* u, vec3* v) {
     const tree_map* m = current_map();
     if (!m) return;

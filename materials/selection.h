@@ -33,6 +33,8 @@ void sel_map_rotate_axes(tree_map* node);
 
 // The origin, or null.
 vec3* sel_map_get_position();
+// 0 for a null point.
+int sel_map_set_position(const vec3* p);
 // Copies u_axis and v_axis, the axes before the turn; a null pointer is skipped.
 void sel_map_get_axes(vec3* u, vec3* v);
 // Each given component (a null one is left alone) is compared and stored separately.

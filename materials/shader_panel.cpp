@@ -1,4 +1,10 @@
 #include "materials/shader_panel.h"
 
-// The panel comes with the shader controls; until then no graph is ever shown.
-void ctl_panel_close_for(graph*) {}
+#include "materials/panels.h"
+#include "materials/selection.h"
+
+graph* ctl_panel_graph = nullptr;
+
+void ctl_panel_close_for(graph* g) {
+    if (g && cur_panel == panel_shader_controls && ctl_panel_graph == g) panel_close();
+}

@@ -3,3 +3,5 @@
 int view_raytracing = 0;
 int view_shadows = 0;
 int view_transparency = 0;
+
+struct reshade_state reshade_state{};

@@ -1,10 +1,19 @@
-// The render view window.
+// The render view window: one image widget the size of the shown image, the view pixel for pixel or
+// enlarged twice. (Only its records and its title so far; the window comes with the renderer.)
 #pragma once
 
+struct widget;
 struct window_rec;
 
 // Null before the window exists.
 extern window_rec* render_window;
+// The widget that shows the render image; the render view's pick hooks and tools are its callbacks. Null
+// while the window does not exist.
+extern widget* render_view_widget;
+
+extern int view_zoom;         // screen pixels per view pixel in each direction, 1 or 2
+extern int view_shown_width;  // view_width x view_zoom: the window's client size
+extern int view_shown_height;
 // The title the render window shows, kept while the window does not exist.
 constexpr int render_win_title_size = 256;
 extern char render_win_title[render_win_title_size];

@@ -1,9 +1,29 @@
-// Re-shade requests: what the edits mark for the main loop to shade again.
+// Re-shade requests: what the edits mark for the main loop to shade again. Three pixel sets in the layout
+// of the pixel masks (render/visibility.h): the pixels to shade again, those whose secondary rays are cast
+// again, and those whose membership of the material masks is recorded again. Until a visible-surface pass
+// has made the sets, the requests only raise the flags.
 #pragma once
 
-extern int view_dirty; // the sets gained pixels: the loop has work
+#include <cstdint>
+
+extern int view_dirty;          // the sets gained pixels: the loop has work
+extern int render_restart_pass; // the next pass starts at the top row
+// view_dirty_words words each; null before the first pass.
+extern uint32_t* view_redo_mask;
+extern uint32_t* view_recast_mask;
+extern uint32_t* view_remask_mask;
 
 void render_redo_all();
+// ORs a pixel mask into the redo set; the first word to gain a bit raises view_dirty and the scene's
+// modified flag. A null mask does nothing.
+void render_redo_mask(const uint32_t* mask);
+// The same with the current material's mask; nothing when it has none.
 void render_redo_current_material();
+// Into the recast set, without a flag: a redo request follows.
 void render_recast_current_material();
 void render_remask_current_material();
+
+// After a visible-surface pass: the sets made anew for the view's size, every pixel to shade and to
+// record again, none to recast.
+void render_alloc_dirty_sets();
+void render_free_dirty_sets();

@@ -1,10 +1,13 @@
 // The visible-surface pass: every face scan-converted into a z-buffer over the view, so that each pixel
 // learns the first face it sees and gets its root hit record; secondary rays add child records to the
-// same tree. Only the records and the size of the view so far; the pass comes with the renderer.
+// same tree. Only the records, the tables and masks the pass fills and the size of the view so far; the pass
+// comes with the renderer.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "scene/scene_model.h"
 
 struct paged_array;
 
@@ -33,6 +36,15 @@ struct hit_record {
 
 // The hit records of the last pass (hit_record elements); null before the first pass.
 extern paged_array* pixel_hits;
+// Per view pixel (row x view_width + column, row 0 at the bottom): the index in pixel_hits of the pixel's
+// root record, -1 where no face is seen; null before the first pass.
+extern int32_t* pixel_first_hit;
+
+// Pixel masks: one bit per view pixel, pixel (x, y) in bit x & 31 of word y x view_row_words + x / 32.
+// A material's mask is null while the material is not seen; the background mask holds the pixels where no
+// material is.
+extern std::array<uint32_t*, material_table_size> material_masks;
+extern uint32_t* background_mask;
 
 // Runs the pass again after a change of scene or view; with keep_panel the editing mode comes back after
 // it (only the call so far).

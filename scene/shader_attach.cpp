@@ -19,8 +19,8 @@
 #include "render/visibility.h"
 #include "scene/scene_model.h"
 #include "scene/tree_lines.h"
-#include "shading/shader_file.h"
-#include "shading/shader_graph.h"
+#include "shading/graph.h"
+#include "shading/qsd_file.h"
 #include "shading/texture.h"
 #include "shading/texture_tree.h"
 

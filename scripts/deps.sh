@@ -12,6 +12,8 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(locales-all)
   # A print queue that writes PDF files, Ghostscript to read them, and a clipboard reader.
   packages+=(cups printer-driver-cups-pdf ghostscript xclip)
+  # The fuzz targets: clang and its libFuzzer runtime.
+  packages+=(clang libclang-rt-dev)
 fi
 # Peers the benchmarks measure against (stb_image for the picture readers, Embree for rays).
 if [ "${1:-}" = "--bench" ]; then

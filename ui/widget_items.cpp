@@ -72,7 +72,11 @@ widget* wid_create_for_item_at(int target_no, int window_no, int forced, int x, 
 void wid_apply_widget_style(int window_no, int item, widget* w) {
     int style = -1;
     if (!wid_live(w) || !itf_item_widget_style(window_no, item, &style) || style < 0) return;
-    const int background = itf_background(window_no);
+    wid_apply_style_pictures(style, itf_background(window_no), w);
+}
+
+void wid_apply_style_pictures(int style, int background, widget* w) {
+    if (!wid_live(w) || style < 0) return;
     for (int slot : {2, 1, 3}) {
         pixel32* pixels = nullptr;
         int width = 0, height = 0;

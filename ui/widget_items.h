@@ -19,6 +19,8 @@ constexpr int wid_keep_coordinate = -9999;
 
 // The pictures of the item's widget style, fading towards the window's background while disabled.
 void wid_apply_widget_style(int window_no, int item, widget* w);
+// The same by the style's index, fading towards `background`.
+void wid_apply_style_pictures(int style, int background, widget* w);
 // The frame colours and fill of the item's frame style, when it has one.
 void wid_apply_frame_style(int window_no, int item, widget* w);
 // The six colours of the item's text style for line n; 0 when the item has no text style.

@@ -16,7 +16,7 @@
 #include "scene/open_queue.h"
 #include "scene/scene_model.h"
 #include "scene/tree_lines.h"
-#include "shading/shader_graph.h"
+#include "shading/graph.h"
 #include "tests/ui/platform/message_path_fixture.h"
 #include "ui/interface_glue.h"
 #include "ui/platform/test_input.h"
@@ -228,7 +228,9 @@ TEST_F(command_file_commands_test, running_a_command_file_saves_first_when_asked
         fio_clear_faults();
         EXPECT_EQ(boxes, std::vector<int>{8});
         EXPECT_EQ(read_file(path("doc/a.db")) != before, c.saved);
-        if (c.fail_save) EXPECT_EQ(g_alerts, std::vector<int>{19});
+        if (c.fail_save) {
+            EXPECT_EQ(g_alerts, std::vector<int>{19});
+        }
         if (c.runs) {
             ASSERT_EQ(renders.size(), 1u);
             EXPECT_EQ(renders[0].objects, std::vector<std::string>{"From the command file"});

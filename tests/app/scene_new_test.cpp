@@ -10,7 +10,7 @@
 #include "scene/command_file.h"
 #include "scene/db_writer.h"
 #include "../scene/load_fixture.h"
-#include "shading/shader_graph.h"
+#include "shading/graph.h"
 #include "shading/texture.h"
 #include "ui/interface_glue.h"
 

@@ -24,8 +24,10 @@ TEST_F(window_procs_test, the_grow_corner_grows_the_window_the_press_made_active
         const std::vector<std::string> calls = calls_of(w);
         const bool grew = std::find(calls.begin(), calls.end(), "grow") != calls.end();
         EXPECT_EQ(grew, c.grows);
-        if (c.grows) EXPECT_EQ(calls.back(), "grow");
-        if (c.grows) EXPECT_EQ(calls[calls.size() - 2], "deactivate");
+        if (c.grows) {
+            EXPECT_EQ(calls.back(), "grow");
+            EXPECT_EQ(calls[calls.size() - 2], "deactivate");
+        }
         test_release();
         ASSERT_TRUE(test_pump_all());
     }
@@ -120,7 +122,9 @@ TEST_F(window_procs_test, ctrl_letters_find_their_shortcut_and_nothing_else_does
         SCOPED_TRACE(c.character);
         command = -1;
         EXPECT_EQ(app_find_shortcut(c.character, &command), c.found);
-        if (c.found) EXPECT_EQ(command, c.command);
+        if (c.found) {
+            EXPECT_EQ(command, c.command);
+        }
     }
     // Typed with Ctrl, the key callback still gets the character.
     window_rec* w = noted(20, 60, 40, 30);

@@ -12,7 +12,7 @@
 #include "scene/open_queue.h"
 #include "scene/shader_attach.h"
 #include "scene_fixture.h"
-#include "shading/shader_graph.h"
+#include "shading/graph.h"
 #include "shading/texture.h"
 #include "ui/platform/win_dialogs.h"
 #include "ui/question_box.h"

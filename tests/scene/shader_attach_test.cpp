@@ -13,7 +13,7 @@
 #include "render/camera.h"
 #include "render/visibility.h"
 #include "installer/colour_pick_grid.h"
-#include "shading/shader_file.h"
+#include "shading/qsd_file.h"
 
 namespace {
 

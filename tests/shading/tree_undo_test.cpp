@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/folders.h"
-#include "shading/shader_graph.h"
+#include "shading/graph.h"
 #include "tree_fixture.h"
 
 namespace {

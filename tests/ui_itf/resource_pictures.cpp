@@ -88,10 +88,11 @@ resource_picture groove(const char* file, int w, int h, uint32_t inner) {
     return p;
 }
 
+// The key colour fills what the picker shades: the middle half of the width between the track margins of 3.
 resource_picture slider_track() {
     resource_picture p = blank("pktrack.tga", 16, 128, picture_face);
-    bevel(p, 5, 3, 6, 122, shade, white);
-    fill(p, 6, 4, 4, 120, picture_key);
+    bevel(p, 3, 2, 10, 124, shade, white);
+    fill(p, 4, 3, 8, 122, picture_key);
     return p;
 }
 
@@ -119,14 +120,15 @@ resource_picture hsv_wheel() {
     return p;
 }
 
-// Inside a three-pixel border: hue from left to right, lightness from the top down.
+// Inside a three-pixel border: hue from left to right, lightness from the top down, and greys of the same
+// lightness in the last twelve columns.
 resource_picture colour_chart() {
     resource_picture p = blank("chart.tga", 130, 100, picture_face);
     bevel(p, 2, 2, 126, 96, shade, white);
     for (int y = 0; y < 94; ++y)
         for (int x = 0; x < 124; ++x) {
             rgb_triple t;
-            colour_hls_to_rgb(x * 360.0 / 124, 1.0 - y / 93.0, 1.0, &t);
+            colour_hls_to_rgb(x * 360.0 / 112, 1.0 - y / 93.0, x < 112 ? 1.0 : 0.0, &t);
             put(p, 3 + x, 3 + y, rgb(t));
         }
     return p;

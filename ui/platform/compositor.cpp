@@ -27,7 +27,10 @@ plat_surface surface_of(native_window& w) {
     return {w.pixels.data(), w.width, w.height, w.width};
 }
 
-int clamp_size(int v) { return std::max(0, v); }
+// A client larger than any screen shows nothing more, and a size read from a file must not ask for gigabytes.
+constexpr int max_client_side = 8192;
+
+int clamp_size(int v) { return std::clamp(v, 0, max_client_side); }
 
 void draw_caption(const plat_surface& f, const native_window& w, const plat_rect& outer) {
     const bool active = compositor.focus == w.handle;

@@ -149,6 +149,20 @@ TEST_F(window_table_test, sizes_of_zero_or_less_make_no_negative_buffer) {
     EXPECT_TRUE(native_find(w->hwnd)->pixels.empty());
 }
 
+TEST_F(window_table_test, a_huge_size_gets_a_client_no_larger_than_any_screen) {
+    window_rec* w = plain(0, 0, 32767, 32767, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->width, 32767);  // the record keeps what was asked
+    const native_window* n = native_find(w->hwnd);
+    EXPECT_EQ(n->width, 8192);
+    EXPECT_EQ(n->pixels.size(), size_t{8192} * 8192);
+    win_set_size(w, 100000, 3);
+    EXPECT_EQ(native_find(w->hwnd)->pixels.size(), size_t{8192} * 3);
+    win_set_port(w);
+    gfx_erase(0xFF0000);
+    plat_compose();
+}
+
 TEST_F(window_table_test, pop_ups_activate_at_once_and_return_to_their_opener) {
     window_rec* a = plain(10, 40, 40, 30, 0);
     ASSERT_EQ(win_activate(a), 1);

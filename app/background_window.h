@@ -1,0 +1,19 @@
+// The background window (panel code 5). (Only its undo copy so far; the window comes with it.)
+#pragma once
+
+#include "core/colour_models.h"
+#include "core/matrix.h"
+
+// The gradient as the undo puts it back.
+struct bg_settings {
+    double pow;
+    double level;
+    vec3 up;
+    rgb_triple top;
+    rgb_triple bottom;
+};
+extern bg_settings bg_snapshot;
+
+void bgwin_snapshot();
+// The background's pixels are shaded again.
+void bgwin_revert();

@@ -1,0 +1,16 @@
+#include "app/mode9.h"
+
+#include "materials/selection.h"
+#include "render/reshade.h"
+#include "scene/scene_model.h"
+#include "shading/tree_undo.h"
+#include "ui/interface_glue.h"
+
+void app_mode9_revert() {
+    const double kept = cur_material ? cur_material->smooth_threshold : ui_no_threshold;
+    tree_undo_restore();
+    if (cur_material && kept != ui_no_threshold && kept != cur_material->smooth_threshold) {
+        render_recast_current_material();
+        ui_apply_material_smoothing();
+    }
+}

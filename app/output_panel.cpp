@@ -1,0 +1,10 @@
+#include "app/output_panel.h"
+
+#include <utility>
+
+render_settings output_panel_copy{};
+render_settings output_panel_undo{};
+
+void output_panel_snapshot() { output_panel_undo = output_panel_copy; }
+
+void output_panel_revert() { std::swap(output_panel_copy, output_panel_undo); }

@@ -1,0 +1,48 @@
+#include "render/render_display.h"
+
+#include "core/paged_array.h"
+#include "render/render_window.h"
+#include "ui/platform/draw_port.h"
+
+int view_pixels = 192 * 144;
+int view_row_words = 192 / 32;
+int view_dirty_words = 192 / 32 * 144;
+int view_last_col = 191;
+int view_last_row = 143;
+
+paged_array* render_image = nullptr;
+uint32_t* render_row = nullptr;
+
+int view_paint_blocked = 0;
+int quit_requested = 0;
+
+render_overlay_step indicator_erase = nullptr;
+render_overlay_step indicator_draw = nullptr;
+render_overlay_step drag_indicator_erase = nullptr;
+render_overlay_step drag_indicator_draw = nullptr;
+
+void render_erase_overlays() {
+    if (indicator_erase) indicator_erase();
+    if (drag_indicator_erase) drag_indicator_erase();
+}
+
+void render_draw_overlays() {
+    if (indicator_draw) indicator_draw();
+    if (drag_indicator_draw) drag_indicator_draw();
+}
+
+void render_win_draw_row(int row, const uint32_t* pixels) {
+    if (!pixels) return;
+    gfx_move_to(0, (view_last_row - row) * view_zoom);
+    // The figures, not view_width: they change with the buffers, while a settings file may set the size alone.
+    gfx_blit_zoomed(view_last_col + 1, 1, pixels, view_zoom);
+}
+
+void render_win_blit_all() {
+    if (!render_image || !render_window) return;
+    render_erase_overlays();
+    win_set_port(render_window);
+    for (int row = 0; row <= view_last_row && row <= vm_last(render_image); ++row)
+        render_win_draw_row(row, reinterpret_cast<const uint32_t*>(vm_at(render_image, row)));
+    render_draw_overlays();
+}

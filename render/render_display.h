@@ -1,0 +1,42 @@
+// The render view's display: the image the interactive renderer shades into, the figures derived from the
+// view's size, the overlays drawn over the render window, and the drawing of rows into it. Row 0 of the
+// view is shown at the bottom: a row is drawn at window y = (view_last_row - row) x view_zoom. (Only the
+// image, the figures, the overlay slots and the drawing so far; the main loop comes with the renderer.)
+#pragma once
+
+#include <cstdint>
+
+struct paged_array;
+
+// Figures of the view, kept by app_size_preview_buffers.
+extern int view_pixels;      // view_width x view_height
+extern int view_row_words;   // 32-bit words of one row of a pixel mask
+extern int view_dirty_words; // words of a whole pixel mask
+extern int view_last_col;
+extern int view_last_row;
+
+// view_height + 1 rows of view_width pixels 0x00RRGGBB, one element a row; null before the buffers exist.
+extern paged_array* render_image;
+// One scratch row of view_width pixels.
+extern uint32_t* render_row;
+
+extern int view_paint_blocked; // finished rows are not copied to the render window
+extern int quit_requested;     // the main loop returns
+
+// The overlays over the render view: each step, when set, is called before (erase) and after (draw)
+// every drawing into the render window, the indicator pair first.
+using render_overlay_step = void (*)();
+extern render_overlay_step indicator_erase;
+extern render_overlay_step indicator_draw;
+extern render_overlay_step drag_indicator_erase;
+extern render_overlay_step drag_indicator_draw;
+// Both erase steps, or both draw steps, each when set.
+void render_erase_overlays();
+void render_draw_overlays();
+
+// One row of view_width pixels at its place in the render window (the current port), at the view zoom;
+// no overlay step.
+void render_win_draw_row(int row, const uint32_t* pixels);
+// Every row of the image into the render window, between the overlay steps; nothing without the image or
+// the window.
+void render_win_blit_all();
