@@ -210,6 +210,7 @@ TEST_F(shader_file_test, with_a_tree_asked_for_the_tree_is_read_and_bound) {
     EXPECT_EQ(g->nodes->next->next->tree, tree);
     EXPECT_EQ(g->nodes->next->next->next->tree, m->child);
     EXPECT_EQ(tree_from_shader_file, 0);
+    EXPECT_EQ(pending_maps.count, 0) << "no queued map points into the tree handed out";
     EXPECT_TRUE(alerts().empty());
 }
 
