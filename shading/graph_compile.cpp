@@ -365,5 +365,9 @@ tree_node* graph_compile_tree(graph* g) {
         unbind_all(g);
         return nullptr;
     }
+    // Nodes the tree does not reach keep no slot of a bound one, so that the shader saved in the current
+    // layout is bound the same way when it is read back.
+    for (graph_node* k = g->nodes; k; k = k->next)
+        if (is_tree_type(k) && !k->tree) k->in_format = compile_slot++;
     return tree;
 }

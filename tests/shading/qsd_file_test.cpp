@@ -679,3 +679,32 @@ TEST_F(shader_file_test, an_older_file_reaches_a_compiled_bound_tree_and_saves_i
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(qsd_old_root, nullptr) << "nothing of the older reader outlives the read";
 }
+
+TEST_F(shader_file_test, an_older_file_with_a_node_its_tree_does_not_reach_saves_and_reads_back_bound) {
+    std::string text = read_file(std::string(QUILVAR_SOURCE_DIR) + "/tests/shading/old_layout/veined_tiles.qsd");
+    text += "OBJET : qm4 leaf\rrectangle: 250,210,330,240\ridentificateur: 40\rnombre de connexions: 19\r"
+            "liste de connexion:";
+    for (int i = 0; i < 19; ++i) text += " 20";
+    write_file("stray.qsd", text + "\r");
+    g = qsd_read_file("stray.qsd", &tree, nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(tree, nullptr);
+    int32_t bound = 0;
+    graph_node* stray = nullptr;
+    for (graph_node* n : nodes_of(g)) {
+        if (n->id == 40) stray = n;
+        else if (n->tree) ++bound;
+    }
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(stray->tree, nullptr);
+    EXPECT_EQ(stray->in_format, bound) << "numbered after the bound nodes";
+
+    ASSERT_EQ(qsd_write_file(g, tree, "stray2.qsd"), 1);
+    tree_node* back = nullptr;
+    graph* read = qsd_read_file("stray2.qsd", &back, nullptr);
+    EXPECT_NE(read, nullptr) << "the graph still fits its tree";
+    EXPECT_NE(back, nullptr);
+    EXPECT_TRUE(alerts().empty());
+    graph_free(read);
+    tree_free(back);
+}
