@@ -7,6 +7,9 @@
 #include <span>
 #include <string>
 
+struct widget;
+struct window_rec;
+
 // The loaded message file: every text in one block, cut into nine sections. The ends of sections 0 to 7
 // are null entries, and one more null follows the last entry, so that every section can be walked to a
 // null.
@@ -95,8 +98,48 @@ void err_observe_format(err_format_observer observer);
 // Shows msg_buffer as an alert: in the error file before the interface is up, in the alert window (the
 // installer's message box) after. With fatal set the program then ends. 1 when another alert was showing.
 int err_alert(int fatal);
-// The alert once the interface is up (core/alert_window.cpp).
+// The alert once the interface is up (core/alert_window.cpp): window 50, modal until OK, Return or Escape
+// (or 10 seconds in a batch); the error file when the window cannot be opened.
 int err_alert_show(int fatal);
+
+// ---- The alert window and the wrapped texts of the interface windows (core/alert_window.cpp)
+
+// A widget kept across callbacks: its record may be destroyed and reused meanwhile, so the slot keeps the
+// generation it was filled with.
+struct widget_slot {
+    widget* w = nullptr;
+    uint32_t generation = 0;
+
+    void keep(widget* made);
+    // The widget while it is the one kept, else null.
+    widget* live() const;
+    // Destroys the kept widget, when it is still there, without erasing it; the slot is empty after.
+    void free();
+};
+
+constexpr int alert_window_number = 50;
+constexpr int alert_first_line_item = 0;
+constexpr int alert_last_line_item = 5;
+constexpr int alert_ok_item = 10;
+
+// The widgets of the alert that shows.
+struct alert_window_state {
+    std::array<widget_slot, 6> lines{};
+    widget_slot ok;
+};
+extern alert_window_state alert_window;
+
+// Breaks text into lines that fit the items first_item..last_item of the open interface window, at white
+// space where it can (a word wider than an item is cut where it no longer fits), and shows each line as a
+// text widget on its item, kept in the next slot. The number of lines used; text beyond the last item or
+// the slots is not shown, and white space alone makes no line.
+int err_wrap_text(int window, int first_item, int last_item, const char* text, std::span<widget_slot> slots);
+// Window 50's unload callback: closes the alert that shows.
+void err_alert_close(window_rec* window);
+// The OK button's press callback.
+void err_alert_item(widget* w, int x, int y, int line);
+// Window 50's key callback: Return and Escape close the alert, other keys go to the render window's keys.
+void err_alert_keys(window_rec* window, int key);
 
 // Internal errors: the first call writes text (when not null) to the error file and ends the program with
 // -1; later calls return 0 at once.

@@ -1,5 +1,8 @@
 #include "render/render_display.h"
 
+#include <array>
+
+#include "core/messages.h"
 #include "core/paged_array.h"
 #include "render/render_window.h"
 #include "ui/platform/draw_port.h"
@@ -29,6 +32,32 @@ void render_erase_overlays() {
 void render_draw_overlays() {
     if (indicator_draw) indicator_draw();
     if (drag_indicator_draw) drag_indicator_draw();
+}
+
+namespace {
+
+struct overlay_pair {
+    render_overlay_step erase = nullptr;
+    render_overlay_step draw = nullptr;
+};
+
+std::array<overlay_pair, render_indiq_depth> indiq_stack;
+int indiq_count = 0;
+
+} // namespace
+
+int render_indiq_push() {
+    if (indiq_count >= render_indiq_depth) return err_fatal("indiq push overflow\n");
+    indiq_stack[static_cast<size_t>(indiq_count++)] = {indicator_erase, indicator_draw};
+    return 1;
+}
+
+int render_indiq_pop() {
+    if (indiq_count <= 0) return err_fatal("indiq pop overflow\n");
+    const overlay_pair& p = indiq_stack[static_cast<size_t>(--indiq_count)];
+    indicator_erase = p.erase;
+    indicator_draw = p.draw;
+    return 1;
 }
 
 void render_win_draw_row(int row, const uint32_t* pixels) {

@@ -33,6 +33,12 @@ extern render_overlay_step drag_indicator_draw;
 // Both erase steps, or both draw steps, each when set.
 void render_erase_overlays();
 void render_draw_overlays();
+// Whatever draws its own indicator over the view saves the pair in force first and puts it back when it
+// ends; the saves nest 10 deep. A push beyond that or a pop of nothing is an internal error (err_fatal).
+// Each gives 1, or 0 when refused.
+constexpr int render_indiq_depth = 10;
+int render_indiq_push();
+int render_indiq_pop();
 
 // One row of view_width pixels at its place in the render window (the current port), at the view zoom;
 // no overlay step.

@@ -1,5 +1,6 @@
 // The render window's default keys: the menu shortcuts and its own key commands, which every window that has
-// nothing better passes its keys to. (Only the call so far: no key is used yet.)
+// nothing better passes its keys to. (So far only the focused text field's keys: the typed commands, the
+// smoothed preview and the reloads are not built yet.)
 #pragma once
 
 struct window_rec;

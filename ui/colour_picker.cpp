@@ -34,7 +34,6 @@ void picker_widget::set(widget* v) {
 namespace {
 
 constexpr double inverse_255 = 0.00392156862745098;
-constexpr double degrees_per_radian = 57.295779515;
 constexpr int wheel_gap = 5;
 constexpr int picture_gap = 1;
 constexpr std::array<int32_t, 3> rgb_tracks{0xFF0000, 0x00FF00, 0x0000FF};
@@ -287,15 +286,7 @@ bool read_wheel(rgb_triple& out) {
     if (!wheel || !picker.sliders[0].get()) return false;
     const double x = wid_x_value(wheel), y = wid_y_value(wheel);
     if (x != picker.wheel_x || y != picker.wheel_y) {
-        double hue;
-        if (y == 0)
-            hue = x < 0 ? 180 : 0;
-        else if (x == 0)
-            hue = y < 0 ? 90 : 270;
-        else {
-            const double a = std::atan2(y, x) * degrees_per_radian;
-            hue = a < 0 ? -a : 360 - a;
-        }
+        const double hue = wid_point_angle(x, y);
         picker.wheel_x = x;
         picker.wheel_y = y;
         picker.wheel_hue = hue;

@@ -188,6 +188,17 @@ void wid_redraw_window(window_rec* window);
 bool wid_alive(const widget* w, uint32_t generation);
 // A widget not yet destroyed (a destroyed record counts as no widget).
 inline bool wid_live(const widget* w) { return w && w->in_use; }
+// A widget kept across callbacks with the generation it had: null once it is destroyed, even when its
+// record holds a later widget by then.
+struct wid_ref {
+    widget* w = nullptr;
+    uint32_t generation = 0;
+    widget* get() const { return wid_alive(w, generation) ? w : nullptr; }
+    void set(widget* v) {
+        w = v;
+        generation = v ? v->generation : 0;
+    }
+};
 // The widget's window while it is still open (null for a widget without a window or whose window closed).
 window_rec* wid_window(const widget* w);
 
@@ -243,6 +254,9 @@ int wid_set_y_range_value(widget* w, double min, double max, double value, int n
 double wid_x_value(const widget* w);
 double wid_y_value(const widget* w);
 double wid_value(const widget* w);
+// The direction of a pad's or disc's point (x, y) from its centre, y growing downwards: degrees from
+// the right, counter-clockwise, in 0..360.
+double wid_point_angle(double x, double y);
 void wid_slider_step(widget* w, double n);
 void wid_slider_to_max(widget* w);
 void wid_set_step_count(widget* w, int32_t n);

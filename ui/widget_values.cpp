@@ -147,6 +147,14 @@ double wid_value(const widget* w) {
     return -1.0;
 }
 
+double wid_point_angle(double x, double y) {
+    if (y == 0) return x < 0 ? 180 : 0;
+    if (x == 0) return y < 0 ? 90 : 270;
+    // The factor is the decimal the angles were always made with, not 180 / pi.
+    const double a = std::atan2(y, x) * 57.295779515;
+    return a < 0 ? -a : 360 - a;
+}
+
 void wid_slider_step(widget* w, double n) {
     step_to(w, [n](const value_range& r) { return r.value + n; });
 }

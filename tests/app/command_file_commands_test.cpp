@@ -17,10 +17,12 @@
 #include "scene/scene_model.h"
 #include "scene/tree_lines.h"
 #include "shading/graph.h"
+#include "tests/ui/box_steps.h"
 #include "tests/ui/platform/message_path_fixture.h"
 #include "ui/interface_glue.h"
 #include "ui/platform/test_input.h"
 #include "ui/question_box.h"
+#include "ui/widget_text.h"
 
 namespace {
 
@@ -44,6 +46,9 @@ protected:
             if (exists(from)) write_file(std::string("quilva0") + ext, read_file(from));
         }
         msg_load(0);
+        wid_init();
+        wid_text_editing_on();
+        load_program_interface();
         vm_init([](int) {});
         app_alloc_scene_arrays();
         img_init();
@@ -60,7 +65,6 @@ protected:
     }
     void TearDown() override {
         render_image_observer = nullptr;
-        box_responder = nullptr;
         test_answer_file_dialogs(nullptr);
         err_observe_format(nullptr);
         for (int32_t i = 0; i < material_count; ++i) {
@@ -94,12 +98,11 @@ protected:
             return false;
         });
     }
-    // Every question box is answered at once with that button.
-    void answer_boxes(int button) {
-        box_responder = [this, button](const box_state_rec& b) {
-            boxes.push_back(b.message);
-            box_answer(button);
-        };
+    // The question the last command asked, or -1; each request is noted once.
+    int asked() {
+        if (box_state.request == requests_seen) return -1;
+        requests_seen = box_state.request;
+        return box_state.message;
     }
     static std::string database(const std::string& object) {
         return "1\n#\"" + object + "\"\ne 1 1 1 0 0 0 0 0 0 0 0 0 6 1\n3\n0 0 0\n1 0 0\n0 1 0\n0\n1\np 0 3 0 1 2\n0\n";
@@ -118,7 +121,7 @@ protected:
     }
 
     std::vector<file_dialog_request> dialogs;
-    std::vector<int> boxes;
+    uint32_t requests_seen = 0;
     std::vector<render_seen> renders;
     int stop_at = -1;
 };
@@ -137,15 +140,18 @@ TEST_F(command_file_commands_test, opening_a_scene_asks_over_a_loaded_one_and_ad
     EXPECT_EQ(std::string(msg_buffer), msg_format_warning(18));
     EXPECT_TRUE(dialogs.empty());
 
+    EXPECT_EQ(asked(), -1);
     scene_file_table[0].kind = SF_DATABASE;
-    answer_boxes(0); // No
+    test_type("\x1b"); // No, for the question that waits for it
     command(command_open_scene);
-    EXPECT_EQ(boxes, std::vector<int>{117});
+    EXPECT_EQ(asked(), 117);
+    EXPECT_EQ(box_state.open, 0);
     EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(objects(), std::vector<std::string>{"First"});
 
-    answer_boxes(1); // Yes
+    test_type("\r"); // Yes
     command(command_open_scene);
+    EXPECT_EQ(asked(), 117);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].filter, 4) << "the dialog for a loaded scene";
     EXPECT_EQ(objects(), (std::vector<std::string>{"First", "Second"}));
@@ -157,13 +163,14 @@ TEST_F(command_file_commands_test, a_cancelled_dialog_changes_nothing) {
     load_database("a.db", "First");
     ui_scene_modified = 1;
     cancel_dialogs();
-    answer_boxes(1);
     const render_settings before = cur_render_settings;
     for (int c : {command_open_scene, command_load_render_options, command_run_command_file,
                   command_batch_command_files}) {
         SCOPED_TRACE(c);
         dialogs.clear();
+        if (c == command_open_scene) test_type("\r"); // Yes to replacing the scene
         command(c);
+        EXPECT_EQ(box_state.open, 0);
         EXPECT_EQ(dialogs.size(), 1u);
         EXPECT_EQ(objects(), std::vector<std::string>{"First"});
         EXPECT_EQ(render_options_loaded, 0);
@@ -217,16 +224,22 @@ TEST_F(command_file_commands_test, running_a_command_file_saves_first_when_asked
         SCOPED_TRACE(testing::Message() << "button " << c.button << (c.fail_save ? ", the save fails" : ""));
         g_alerts.clear();
         renders.clear();
-        boxes.clear();
         load_database("a.db", "Unsaved");
         const std::string before = read_file(path("doc/a.db"));
         ui_scene_modified = 1;
         choose("run.opt", path("doc"));
-        answer_boxes(c.button);
         if (c.fail_save) fio_fail(fio_op::rename);
         command(command_run_command_file);
+        EXPECT_EQ(asked(), 8);
+        ASSERT_EQ(box_state.open, 1) << "the question waits for the user";
+        EXPECT_TRUE(renders.empty());
+        // Don't save is a click; Cancel is Escape, Save is Return.
+        if (c.button == 0)
+            click_box_button(0);
+        else
+            press_keys(c.button == 1 ? "\x1b" : "\r");
         fio_clear_faults();
-        EXPECT_EQ(boxes, std::vector<int>{8});
+        EXPECT_EQ(box_state.open, 0);
         EXPECT_EQ(read_file(path("doc/a.db")) != before, c.saved);
         if (c.fail_save) {
             EXPECT_EQ(g_alerts, std::vector<int>{19});
@@ -295,8 +308,7 @@ TEST_F(command_file_commands_test, unsaved_changes_are_never_dropped_while_anoth
     write_file(path("batch/1.opt"), "-dbfile \"c.db\"\n");
     load_database("a.db", "Unsaved");
     ui_scene_modified = 1;
-    box_responder = [](const box_state_rec&) {}; // the user has not answered yet
-    ASSERT_EQ(box_ask(nullptr, 117, 1, 1, 0, nullptr, 0, 0), 1);
+    ASSERT_EQ(box_ask(nullptr, 117, 1, 1, 0, nullptr, 0, 0), 1); // the user has not answered yet
     choose("run.opt", path("doc"));
     command(command_run_command_file);
     choose("", path("batch"));

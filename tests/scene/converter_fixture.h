@@ -1,6 +1,6 @@
 // Running the GS1 and "syn" converters in tests: a source beside the user's own house.db and house.opt, the
 // generated database kept for reading, the loaded triangles measured, and Escape pressed in the progress
-// window at the first event-pump step.
+// window, the program's own or, to count exactly, a stand-in at the first event-pump step.
 #pragma once
 
 #include <cmath>
@@ -14,7 +14,12 @@
 #include "dxf_fixture.h"
 #include "scene/import.h"
 #include "scene_fixture.h"
+#include "app/window_procs.h"
+#include "tests/ui/box_steps.h"
 #include "ui/platform/draw_port.h"
+#include "ui/platform/platform.h"
+#include "ui/platform/text.h"
+#include "ui/platform/test_input.h"
 #include "ui/platform/window.h"
 #include "ui/progress_window.h"
 
@@ -29,6 +34,7 @@ protected:
         import_keep_generated = true;
     }
     void TearDown() override {
+        if (platform_started) plat_stop();
         draw_port.active = nullptr;
         fio_clear_faults();
         import_keep_generated = false;
@@ -82,7 +88,8 @@ protected:
         return out;
     }
 
-    // The user presses Escape in the progress window, once: the first event-pump step finds it pressed.
+    // The user presses Escape in the progress window, once: the first event-pump step finds it pressed (for
+    // tests that count what was read before that step exactly).
     void escape_at_the_first_pump() {
         escape_window.on_idle = [](window_rec* w) {
             progress_cancel = 1;
@@ -90,6 +97,20 @@ protected:
         };
         draw_port.active = &escape_window;
         draw_port.idle_on = 1;
+    }
+
+    // The user presses Escape in the program's own progress window: the interface up on a headless screen
+    // and the key typed before the import, which reads it at its first event-pump steps.
+    void escape_in_the_progress_window() {
+        ASSERT_TRUE(plat_start({plat_backend_choice::headless, plat_font_choice::builtin, 640, 480}));
+        platform_started = true;
+        win_init();
+        wid_init();
+        ASSERT_EQ(app_register_window_classes(), 1);
+        load_program_interface();
+        ASSERT_TRUE(test_pump_all());
+        folder_enter_document();
+        test_type("\x1b");
     }
 
     // The k-th write fails, for every k until an import goes through: each failure is alert 2 with nothing
@@ -117,6 +138,7 @@ protected:
     std::string generated, generated_opt;
     import_temp_guard temp;
     window_rec escape_window;
+    bool platform_started = false;
     const std::string users_db = "my own database, saved as house\n";
     const std::string users_opt = "-dbfile \"house.db\"\n";
 

@@ -154,12 +154,13 @@ TEST_F(gs1_convert_test, a_file_cut_inside_an_object_loads_what_was_read) {
 
 TEST_F(gs1_convert_test, escape_in_the_progress_window_loads_the_objects_read) {
     std::vector<gs1_object> objects;
-    for (int i = 0; i < 200; ++i) objects.push_back(plain(1, 3, 3 * i));
-    escape_at_the_first_pump();
+    for (int i = 0; i < 400; ++i) objects.push_back(plain(1, 3, 3 * i));
+    escape_in_the_progress_window();
     ASSERT_EQ(convert(gs1_text(objects)), 1);
     EXPECT_GT(gs1_polygons, 0);
-    EXPECT_LT(gs1_polygons, 200);
+    EXPECT_LT(gs1_polygons, 400);
     EXPECT_EQ(scene_face_count, gs1_polygons);
+    EXPECT_EQ(progress_state.open, 0) << "the import closed its window";
 }
 
 // Counts and codes from the file size nothing and reach nothing: a count of 2^31 - 1 or below 0, codes of

@@ -15,7 +15,6 @@
 #include "shading/graph.h"
 #include "shading/texture.h"
 #include "ui/platform/win_dialogs.h"
-#include "ui/question_box.h"
 
 class load_fixture : public scene_fixture {
 protected:
@@ -32,7 +31,6 @@ protected:
             material_table[i].graph = nullptr;
         }
         lib_free();
-        box_responder = nullptr;
         file_dialog_responder = nullptr;
         scene_fixture::TearDown();
     }

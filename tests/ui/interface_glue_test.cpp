@@ -10,7 +10,9 @@
 #include "scene/db_writer.h"
 #include "ui/platform/compositor.h"
 #include "ui/platform/cursor.h"
+#include "box_steps.h"
 #include "ui/question_box.h"
+#include "ui/widget_text.h"
 
 namespace {
 
@@ -267,31 +269,40 @@ TEST_F(interface_glue, window_points_pick_through_the_zoom) {
 
 // ---- Quit
 
+// The program's own question box, answered as the user answers it.
 class quit : public interface_glue {
 protected:
+    // Window 21 whole, its close box included.
+    quit() {
+        start_w = 640;
+        start_h = 480;
+    }
     void SetUp() override {
         interface_glue::SetUp();
+        wid_text_editing_on();
+        load_program_interface();
         make_materials(1);
-        box_responder = [this](const box_state_rec& b) { asked.push_back(b.message); };
     }
-    void TearDown() override {
-        box_responder = nullptr;
-        interface_glue::TearDown();
+    // The questions asked since the last call.
+    std::vector<int> asked() {
+        const std::vector<int> out(box_state.request - requests_seen, box_state.message);
+        requests_seen = box_state.request;
+        return out;
     }
-    std::vector<int> asked;
+    uint32_t requests_seen = 0;
 };
 
 TEST_F(quit, without_changes_the_program_ends) {
     ui_request_quit();
     EXPECT_EQ(quit_requested, 1);
-    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(asked().empty());
     // Changes in no scene file are not asked about either.
     quit_requested = 0;
     ui_scene_modified = 1;
     scene_file_count = 0;
     ui_request_quit();
     EXPECT_EQ(quit_requested, 1);
-    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(asked().empty());
 }
 
 TEST_F(quit, during_a_final_render_only_the_render_stops_and_the_next_request_asks) {
@@ -300,34 +311,41 @@ TEST_F(quit, during_a_final_render_only_the_render_stops_and_the_next_request_as
     ui_request_quit();
     EXPECT_EQ(render_abort, 1);
     EXPECT_EQ(quit_requested, 0);
-    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(asked().empty());
     final_render_running = 0;
     ui_request_quit();
-    EXPECT_EQ(asked, std::vector<int>{8});
+    EXPECT_EQ(asked(), std::vector<int>{8});
     EXPECT_EQ(box_state.window, 21);
     EXPECT_EQ(box_state.variant, 1); // the first button on item 22
+    ASSERT_NE(box_window(), nullptr);
+    EXPECT_EQ(box_state.buttons[0].live()->y, box_state.buttons[2].live()->y);
     EXPECT_EQ(beeps(), 1);
     EXPECT_EQ(ui_quit_pending, 1);
     EXPECT_EQ(quit_requested, 0);
     ui_request_quit(); // the question is open already
-    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked().empty());
     EXPECT_EQ(beeps(), 1);
 }
 
 TEST_F(quit, with_another_box_open_the_program_goes_on) {
     ASSERT_EQ(box_ask("", 114, 0, 0, 0, nullptr, 0, 0), 1);
-    asked.clear();
+    asked();
     ui_scene_modified = 1;
     ui_request_quit();
     EXPECT_EQ(quit_requested, 0);
     EXPECT_EQ(ui_quit_pending, 0);
     EXPECT_EQ(beeps(), 1);
-    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(asked().empty());
 }
+
+// How the user answers: a click on a button, a key, or the close box.
+enum class by { click, key, close_box };
 
 struct answer_case {
     const char* name;
-    int button;
+    by how;
+    int button;         // the button clicked
+    const char* key;    // the key typed
     bool save_fails;
     int quits;
 };
@@ -343,16 +361,34 @@ TEST_P(quit_answer, ends_the_program_only_when_the_changes_are_dropped_or_saved)
     ui_scene_modified = 1;
     ui_request_quit();
     ASSERT_EQ(ui_quit_pending, 1);
-    box_answer(c.button);
+    switch (c.how) {
+    case by::click: click_box_button(c.button); break;
+    case by::key: press_keys(c.key); break;
+    case by::close_box:
+        test_click_close_box(box_window());
+        ASSERT_TRUE(test_pump_all());
+        break;
+    }
+    EXPECT_EQ(box_state.open, 0);
     EXPECT_EQ(quit_requested, c.quits);
     EXPECT_EQ(ui_quit_pending, 0);
-    EXPECT_EQ(exists("scene.db"), c.button == 2 && !c.save_fails);
+    const bool saved = exists("scene.db");
+    EXPECT_EQ(saved, c.name == std::string("save") || c.name == std::string("return_saves"));
+    // Whatever did not quit kept the scene as it was.
+    if (!c.quits) {
+        EXPECT_EQ(material_count, 1);
+        EXPECT_EQ(ui_scene_modified, 1);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, quit_answer,
-                         ::testing::Values(answer_case{"discard", 0, false, 1}, answer_case{"cancel", 1, false, 0},
-                                           answer_case{"save", 2, false, 1},
-                                           answer_case{"save_fails", 2, true, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    cases, quit_answer,
+    ::testing::Values(answer_case{"discard", by::click, 0, "", false, 1}, answer_case{"cancel", by::click, 1, "", false, 0},
+                      answer_case{"save", by::click, 2, "", false, 1},
+                      answer_case{"save_fails", by::click, 2, "", true, 0},
+                      answer_case{"escape_goes_on", by::key, -1, "\x1b", false, 0},
+                      answer_case{"return_saves", by::key, -1, "\r", false, 1},
+                      answer_case{"close_box_goes_on", by::close_box, -1, "", false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -20,6 +20,15 @@ inline void user_release() {
     test_release();
     ASSERT_TRUE(test_pump_all());
 }
+// A key goes down or up; the step after its messages reads the keyboard as they left it.
+inline void user_key(plat_key key, bool down) {
+    if (down)
+        test_key_down(key);
+    else
+        test_key_up(key);
+    ASSERT_TRUE(test_pump_all());
+    test_pump();
+}
 inline void user_polls(int n) {
     for (int i = 0; i < n; ++i) wid_poll_events();
 }

@@ -30,14 +30,7 @@ protected:
     static void release() { user_release(); }
     static void polls(int n) { user_polls(n); }
     void click(int x, int y) { user_click(win, x, y); }
-    void hold_shift(bool down) {
-        if (down)
-            test_key_down(key_shift);
-        else
-            test_key_up(key_shift);
-        ASSERT_TRUE(test_pump_all());
-        test_pump();  // a step reads the keyboard as the key messages left it
-    }
+    static void hold_shift(bool down) { user_key(key_shift, down); }
 
     // An editable one-line field in a list, with the built-in font (6 pixels a character), left aligned
     // unless told.

@@ -73,6 +73,12 @@ int win_text_width(const char* text, const font_metrics* metrics) {
     return font_text_width(font_of(metrics), text, std::strlen(text));
 }
 
+void win_font_cell(const font_metrics* metrics, int* height, int* ascent) {
+    const int font = metrics ? font_of(metrics) : 0;
+    if (height) *height = metrics ? font_height(font) : 0;
+    if (ascent) *ascent = metrics ? font_ascent(font) : 0;
+}
+
 int win_draw_text(const char* text, const font_metrics* metrics, int width, int height, int alignment, int fill) {
     if (!metrics) return 0;
     if (!text) text = "";

@@ -34,6 +34,8 @@ void win_set_small_font(const char* face, int height, int width);
 void win_font_metrics_reset();
 font_metrics* win_font_metrics(int font_choice, int size_key);
 int win_text_width(const char* text, const font_metrics* metrics);
+// The cell height and the ascent of the font that the metrics stand for; 0 for null metrics.
+void win_font_cell(const font_metrics* metrics, int* height, int* ascent);
 int win_draw_text(const char* text, const font_metrics* metrics, int width, int height, int alignment, int fill);
 
 // The layer's start: the default fonts once, the colours and pen mode reset, the metric slots emptied.

@@ -135,11 +135,13 @@ void win_destroy(window_rec* window) {
     if (in_use(back)) win_activate(back);
 }
 
-int win_activate(window_rec* window) {
+namespace {
+
+int activate(window_rec* window, bool over_modal) {
     if (!in_use(window) || window == draw_port.active) return 0;
     gfx_select_device(window->hwnd, draw_port.fore_colour);
     window_rec* old = draw_port.active;
-    if (in_use(old) && old->modal && (window->kind == 0 || window->kind == 1)) {
+    if (!over_modal && in_use(old) && old->modal && (window->kind == 0 || window->kind == 1)) {
         win_beep();
         return 0;
     }
@@ -151,6 +153,22 @@ int win_activate(window_rec* window) {
     native_set_focus(window->hwnd);
     if (window->on_activate) window->on_activate(window);
     return 1;
+}
+
+} // namespace
+
+int win_activate(window_rec* window) { return activate(window, false); }
+
+win_handover win_take_activation(window_rec* opened) {
+    window_rec* before = draw_port.active;
+    const win_handover h{before, in_use(before) ? before->generation : 0};
+    activate(opened, true);
+    return h;
+}
+
+void win_return_activation(const win_handover& handover) {
+    if (draw_port.active || !win_alive(handover.before, handover.generation)) return;
+    win_activate(handover.before);
 }
 
 window_rec* win_active() { return draw_port.active; }

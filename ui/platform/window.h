@@ -52,6 +52,15 @@ window_rec* win_create(int x, int y, int width, int height, int kind, const char
                        win_move_callback on_move);
 void win_destroy(window_rec* window);
 int win_activate(window_rec* window);
+// A window opened over the others (a question, an alert, a progress window) takes the activation, also
+// from an active modal window, since it may be raised from inside that one's loop; when it closes, the
+// window it took it from gets it back, unless another window has taken it meanwhile.
+struct win_handover {
+    window_rec* before = nullptr;
+    uint32_t generation = 0;
+};
+win_handover win_take_activation(window_rec* opened);
+void win_return_activation(const win_handover& handover);
 window_rec* win_active();
 void win_bring_to_top(window_rec* window);
 void win_raise(window_rec* window);

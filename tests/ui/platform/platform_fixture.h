@@ -1,4 +1,5 @@
-// A headless screen of 320 x 240 with the built-in font, the layer started.
+// A headless screen of 320 x 240 (unless a fixture asks for another) with the built-in font, the layer
+// started.
 #pragma once
 
 #include "quilvar_test.h"
@@ -16,7 +17,7 @@ protected:
 
     void SetUp() override {
         quilvar_test::SetUp();
-        ASSERT_TRUE(plat_start({plat_backend_choice::headless, plat_font_choice::builtin, screen_w, screen_h}));
+        ASSERT_TRUE(plat_start({plat_backend_choice::headless, plat_font_choice::builtin, start_w, start_h}));
         win_init();
     }
     void TearDown() override {
@@ -25,6 +26,10 @@ protected:
     }
 
     headless_backend& backend() { return *plat_headless(); }
+
+    // The screen the layer starts with; a fixture whose windows need more sets it in its constructor.
+    int start_w = screen_w;
+    int start_h = screen_h;
 
     // A kind-0 window with its port selected.
     window_rec* open(int width = 40, int height = 30, int kind = 0, int x = 20, int y = 60) {

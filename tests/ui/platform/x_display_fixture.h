@@ -1,5 +1,6 @@
-// The display backend on a private X server of 320 x 240, with the program's window procedures, for tests
-// that drive it through the server with xdotool; skipped where Xvfb or xdotool is missing.
+// The display backend on a private X server of 320 x 240 (unless a fixture asks for another), with the
+// program's window procedures, for tests that drive it through the server with xdotool; skipped where Xvfb
+// or xdotool is missing.
 #pragma once
 
 #include <string>
@@ -20,9 +21,10 @@ protected:
         xvfb = find_program("Xvfb");
         xdotool = find_program("xdotool");
         if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed (xvfb, xdotool)";
+        server.set_size(start_w, start_h);
         ASSERT_TRUE(server.start(xvfb)) << "the X server did not start";
         server.use();
-        ASSERT_TRUE(plat_start({plat_backend_choice::display, plat_font_choice::builtin, frame_w, frame_h}));
+        ASSERT_TRUE(plat_start({plat_backend_choice::display, plat_font_choice::builtin, start_w, start_h}));
         ASSERT_STREQ(plat_current()->name(), "display");
         ASSERT_EQ(app_register_window_classes(), 1);
         win_init();
@@ -33,6 +35,8 @@ protected:
         quilvar_test::TearDown();
     }
 
+    // The frame and the server's screen; a fixture whose windows need more sets it in its constructor.
+    int start_w = frame_w, start_h = frame_h;
     const leak_check_pause pause;
     x_server server{frame_w, frame_h};
     std::string xvfb, xdotool;

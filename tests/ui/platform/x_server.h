@@ -21,6 +21,11 @@ public:
     x_server(const x_server&) = delete;
     x_server& operator=(const x_server&) = delete;
 
+    // The screen of the next start.
+    void set_size(int width, int height) {
+        width_ = width;
+        height_ = height;
+    }
     // Starts the server program (Xvfb) and waits, a bounded time, until it takes clients.
     bool start(const std::string& program);
     // Stops it, killing it when it does not end in time.
