@@ -37,18 +37,26 @@ struct visible_hit {
     vec3 dir;
 };
 
-// What the first pass found for one shadow query or one child, in the order the shading asked.
-struct answer {
-    char kind = 'c'; // 's' a shadow query, 'c' a child
-    int32_t blocked = 0;
-    shadow_filter_rec filter{};
-    bool met = false; // the child met a face
-    ray child{};      // as the cast left it
+// What the first pass found, in the order the shading asked: each shadow query's answer, and each child's
+// ray as the cast left it.
+struct shadow_answer {
+    int32_t blocked;
+    shadow_filter_rec filter;
+};
+
+struct child_answer {
+    bool met; // the child met a face
+    ray child;
+};
+
+struct answers {
+    std::vector<shadow_answer> shadows;
+    std::vector<child_answer> children;
 };
 
 struct bench_scene {
     std::vector<visible_hit> hits;
-    std::vector<answer> answers;
+    answers found;
     std::vector<rgb_triple> first, replayed;
 };
 
@@ -70,43 +78,38 @@ void shade_on_its_face(ray& c, P& p) {
 
 // Casts as the final renderer does and writes down every answer.
 struct recorder {
-    std::vector<answer>& out;
+    answers& out;
     int shadow(ray& sr, int32_t light, int32_t face) {
-        answer a;
-        a.kind = 's';
-        a.blocked = rt_shadow_ray(&sr, light, face);
-        a.filter = shadow_filter;
-        out.push_back(a);
-        return a.blocked;
+        const int32_t blocked = rt_shadow_ray(&sr, light, face);
+        out.shadows.push_back({blocked, shadow_filter});
+        return blocked;
     }
     void transmitted(ray& c, int32_t face) { child(c, face, rt_cast_transmitted); }
     void reflected(ray& c, int32_t face) { child(c, face, rt_cast_reflected); }
     void child(ray& c, int32_t face, cast_fn cast) {
-        const size_t slot = out.size();
-        out.emplace_back();
-        if (!cast(&c, face)) {
+        const bool met = cast(&c, face);
+        out.children.push_back({met, c});
+        if (!met) {
             bg_ray_colour(&c);
             return;
         }
-        out[slot].met = true;
-        out[slot].child = c;
         shade_on_its_face(c, *this);
     }
 };
 
 // Gives the answers back in the same order: no ray is cast.
 struct replayer {
-    const std::vector<answer>& in;
-    size_t at = 0;
+    const answers& in;
+    size_t shadow_at = 0, child_at = 0;
     int shadow(ray&, int32_t, int32_t) {
-        const answer& a = in[at++];
+        const shadow_answer& a = in.shadows[shadow_at++];
         if (!a.blocked && a.filter.in_use) shadow_filter = a.filter;
         return a.blocked;
     }
     void transmitted(ray& c, int32_t) { child(c); }
     void reflected(ray& c, int32_t) { child(c); }
     void child(ray& c) {
-        const answer& a = in[at++];
+        const child_answer& a = in.children[child_at++];
         if (!a.met) {
             bg_ray_colour(&c);
             return;
@@ -151,7 +154,7 @@ void first_shading(benchmark::State& state) {
 void replayed_shading(benchmark::State& state) {
     bench_scene& s = the_scene();
     for (auto _ : state) {
-        replayer p{s.answers};
+        replayer p{s.found};
         s.replayed.clear();
         for (const visible_hit& h : s.hits) s.replayed.push_back(shade_hit(h, p));
         benchmark::DoNotOptimize(s.replayed.data());
@@ -208,13 +211,11 @@ int main(int argc, char** argv) {
     bench_scene& s = the_scene();
     find_hits(s);
     // The first pass, also the one that does the octrees' lazy splits, writes the answers down.
-    recorder rec{s.answers};
+    recorder rec{s.found};
     std::vector<rgb_triple> recorded;
     for (const visible_hit& h : s.hits) recorded.push_back(shade_hit(h, rec));
-    size_t shadows = 0;
-    for (const answer& a : s.answers) shadows += a.kind == 's';
     std::printf("%dx%d view: %zu visible hits; %zu shadow rays and %zu child rays per pass\n", view_w, view_h,
-                s.hits.size(), shadows, s.answers.size() - shadows);
+                s.hits.size(), s.found.shadows.size(), s.found.children.size());
 
     const int rc = run_with_ratios(argc, argv, {{"replayed_shading", "first_shading", 0.1}},
                                    [&](const ratio_reporter& rep) {
