@@ -240,6 +240,7 @@ void rt_shade_full_with(ray* r, P& p) {
                             : 0;
     shading* got = tree_eval(r, r->tree);
     r->shading = got;
+    // A tree that gives nothing shades black.
     const shading s = got ? *got : shading{};
     double mu = -dot(r->dir, r->normal);
     bool inside = false;
@@ -282,7 +283,7 @@ void rt_shade_full_with(ray* r, P& p) {
         if (cast) {
             child.trans_depth = r->trans_depth + 1;
             trace_or_background(child, cur_render_settings.refraction_depth > r->trans_depth,
-                                [&](ray& c) { p.transmitted(c, r->face_index); });
+                                [&](ray& ch) { p.transmitted(ch, r->face_index); });
             const rgb_triple& c = child.colour;
             add_scaled(K, T, {c.red > 0 ? c.red + 1 : c.red, c.green > 0 ? c.green + 1 : c.green,
                               c.blue > 0 ? c.blue + 1 : c.blue});
@@ -302,7 +303,7 @@ void rt_shade_full_with(ray* r, P& p) {
                 vec3_normalize(child.dir);
                 child.refl_depth = r->refl_depth + 1;
                 trace_or_background(child, cur_render_settings.reflection_depth > r->refl_depth,
-                                    [&](ray& c) { p.reflected(c, r->face_index); });
+                                    [&](ray& ch) { p.reflected(ch, r->face_index); });
                 c = child.colour;
                 seen = true;
             }

@@ -243,6 +243,34 @@ TEST_F(shading_test, the_traced_picture_reads_back_in_netpbm_as_traced) {
     EXPECT_GT(img.colour(W / 2 + 3, H / 2 + 2).red, img.colour(W / 2 - 3, H / 2 - 2).red);
 }
 
+// The simple shading takes a hit whose normal was bent across the ray as seen from behind: the normal turns
+// over and mu is 0.001.
+TEST_F(shading_test, the_simple_shading_turns_a_bent_normal_over) {
+    shading s = build_shade({200, 200, 200});
+    s.glow = {200, 100, 50};
+    s.glow_exponent = 1;
+    db_shading_flags(s);
+    const int32_t m = build_material("glowing", s);
+    built_light l;
+    l.pos = {0, 0, -50};
+    build_light(l);
+    for (const bool bent : {false, true}) {
+        ray r{};
+        r.dir = {0, 0, 1};
+        r.normal = {0, 0, -1};
+        r.tree = material_table[m].tree;
+        r.flags = bent ? rt_flag_bent() : 0;
+        rt_shade_simple(&r);
+        EXPECT_EQ(r.normal.z, bent ? 1 : -1);
+        const double mu = bent ? 0.001 : 1;
+        const rgb_triple glow{trunc_i(math_pow(mu, 1) * 200), trunc_i(math_pow(mu, 1) * 100), trunc_i(math_pow(mu, 1) * 50)};
+        // Turned away from the light, the bent hit keeps only its glow.
+        const rgb_triple lit = bent ? rgb_triple{0, 0, 0} : expected_lit(r, build_shade({200, 200, 200}));
+        EXPECT_EQ(r.colour, (rgb_triple{std::min(255, glow.red + lit.red), std::min(255, glow.green + lit.green),
+                                        std::min(255, glow.blue + lit.blue)}));
+    }
+}
+
 // ---- shadows
 
 // A light at (300, 0, -100) out of sight throws the shadow of a square in the plane z = z0 about (cx, 0)
