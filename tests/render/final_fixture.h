@@ -20,6 +20,7 @@
 
 struct shade_call {
     int32_t px, py, face;
+    rgb_triple colour;
 };
 
 struct shading_stand_in {
@@ -37,7 +38,6 @@ inline shading_stand_in& stand_in() {
 
 inline void stand_in_shade(ray* r) {
     shading_stand_in& s = stand_in();
-    s.calls.push_back({r->px, r->py, r->face_index});
     const int32_t m = r->face->material;
     r->colour = s.colour[static_cast<size_t>(m)];
     r->pass_colour = s.pass[static_cast<size_t>(m)];
@@ -47,6 +47,7 @@ inline void stand_in_shade(ray* r) {
         const int32_t v = (cx + cy) % 2 == 0 ? 230 : 20;
         r->colour = {v, v, v};
     }
+    s.calls.push_back({r->px, r->py, r->face_index, r->colour});
     if (s.after) s.after(*r);
 }
 
