@@ -319,6 +319,35 @@ TEST_F(final_transparency, a_transparent_facet_behind_an_opaque_one_adds_nothing
     EXPECT_TRUE(all_returned(final_edge_pool));
 }
 
+TEST_F(final_transparency, active_facets_follow_their_materials_between_the_lists) {
+    const int32_t a = flat(white), b = flat({50, 60, 70}), hidden = flat({1, 2, 3});
+    facing_grid(a, 3.5, 5.5, 10.5, 20.6, 0, W, H, aspect);
+    facing_grid(b, 12.5, 5.5, 20.5, 20.6, 0, W, H, aspect);
+    facing_grid(hidden, 22.5, 5.5, 30.5, 20.6, 0, W, H, aspect);
+    material_table[static_cast<size_t>(hidden)].flags |= MAT_HIDDEN;
+    build_finish();
+    ASSERT_TRUE(final_picture_setup(W, H, 0));
+    final_activate_row(20);
+    auto faces_of = [](int32_t list) {
+        std::multiset<int32_t> m;
+        for (int32_t i = list; i >= 0; i = final_edge_pool.at(i).next) m.insert(final_edge_pool.at(i).face);
+        return m;
+    };
+    EXPECT_EQ(faces_of(final_opaque_list), (std::multiset<int32_t>{0, 1, 2, 3})) << "hidden faces 4 and 5 stay out";
+    EXPECT_TRUE(faces_of(final_trans_list).empty());
+    material_table[static_cast<size_t>(b)].flags |= MAT_TRANS_LIST;
+    final_split_transparency();
+    EXPECT_EQ(faces_of(final_opaque_list), (std::multiset<int32_t>{0, 1}));
+    EXPECT_EQ(faces_of(final_trans_list), (std::multiset<int32_t>{2, 3}));
+    material_table[static_cast<size_t>(b)].flags &= ~MAT_TRANS_LIST;
+    material_table[static_cast<size_t>(a)].flags |= MAT_TRANS_LIST;
+    final_split_transparency();
+    EXPECT_EQ(faces_of(final_opaque_list), (std::multiset<int32_t>{2, 3}));
+    EXPECT_EQ(faces_of(final_trans_list), (std::multiset<int32_t>{0, 1}));
+    final_picture_finish();
+    EXPECT_TRUE(all_returned(final_edge_pool)) << "the lists go back to the pool at the end";
+}
+
 // Two panes in front of a wall and of the background, composited farthest first:
 // v := (v when the pass channel is 255, else (v x pass) >> 8) + the pane's channel; alpha := (largest pass
 // channel x alpha) >> 8.
