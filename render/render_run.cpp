@@ -7,6 +7,14 @@ int final_render_running = 0;
 window_rec* final_render_window = nullptr;
 int render_abort = 0;
 std::function<void(int frame)> render_image_observer;
+swap_file* render_swap = nullptr;
+std::function<int(const pixel32* row, int count)> render_row_observer;
+
+int render_write_row(const pixel32* row, int count) {
+    return render_row_observer ? render_row_observer(row, count) : 1;
+}
+
+void render_apply_option_changes() {}
 
 namespace {
 

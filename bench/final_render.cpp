@@ -1,0 +1,103 @@
+// The final renderer on the generated room (about 100000 faces, shadows, the mirror and the glass traced),
+// at antialias levels 0 to 3 in one run: the time of each level against level 0, beside the (n + 1)
+// squared bound that shading every grid pixel would cost, and the exact shadings per output pixel. The
+// octree is built and its lazy splits made by one untimed render first.
+//
+// --size=WxH sets the output (default 320 x 240).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "core/folders.h"
+#include "core/paged_array.h"
+#include "core/program.h"
+#include "render/bsp_build.h"
+#include "render/camera.h"
+#include "render/final_render.h"
+#include "render/pixel_reshade.h"
+#include "render/ray.h"
+#include "render/render_settings.h"
+#include "scene/scene_model.h"
+#include "support/final_picture.h"
+#include "support/ratio_reporter.h"
+#include "support/room_scene.h"
+
+namespace {
+
+int out_w = 320, out_h = 240;
+
+void (*shade)(ray*) = nullptr;
+int64_t shadings = 0;
+
+void counted_shade(ray* r) {
+    ++shadings;
+    if (shade) shade(r);
+}
+
+void level(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    int64_t total = 0, pictures = 0;
+    for (auto _ : state) {
+        shadings = 0;
+        const final_picture pic = final_picture_render(out_w, out_h, n);
+        benchmark::DoNotOptimize(pic.pixels.data());
+        if (pic.result != 1 || pic.rows() != out_h) state.SkipWithError("the render did not finish");
+        total += shadings;
+        ++pictures;
+    }
+    state.counters["shadings_per_pixel"] = double(total) / double(pictures) / (double(out_w) * out_h);
+}
+
+BENCHMARK(level)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args;
+    for (int k = 0; k < argc; ++k) {
+        if (std::sscanf(argv[k], "--size=%dx%d", &out_w, &out_h) == 2 && out_w > 0 && out_h > 0) continue;
+        args.push_back(argv[k]);
+    }
+    profile_fill_renderer();
+    char tmpl[] = "/tmp/quilvar-bench-XXXXXX";
+    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
+    const std::string folder = tmpl;
+    folder_init();
+    vm_init(nullptr);
+    app_alloc_scene_arrays();
+    db_angle_table_init();
+    const room_view view = room_scene_build({});
+    std::printf("room: %d faces, %d objects, %d lights; output %d x %d\n", vm_last(scene_face_array) + 1,
+                material_count, light_count, out_w, out_h);
+    cam_eye = view.eye;
+    cam_target = view.target;
+    cam_focal_angle = view.focal_angle;
+    render_settings_init(&cur_render_settings);
+    cur_render_settings.raytracing = cur_render_settings.shadows = cur_render_settings.transparency = 1;
+    view_raytracing = view_shadows = view_transparency = 1;
+    // As the run marks them: transmitting materials that are not traced as refracting.
+    for (int32_t m = 0; m < material_count; ++m) {
+        material& mat = material_table[size_t(m)];
+        mat.flags &= ~MAT_TRANS_LIST;
+        if ((mat.flags & MAT_TRANSPARENT) && !(mat.flags & MAT_REFRACTIVE)) mat.flags |= MAT_TRANS_LIST;
+    }
+    reshade_state = {};
+    shade = final_ray_shader;
+    final_ray_shader = counted_shade;
+    bsp_build();
+    final_picture_render(out_w, out_h, 0);
+
+    int n = int(args.size());
+    const int rc = run_with_ratios(n, args.data(),
+                                   {{"level/1/iterations:1", "level/0/iterations:1", 4},
+                                    {"level/2/iterations:1", "level/0/iterations:1", 9},
+                                    {"level/3/iterations:1", "level/0/iterations:1", 16}});
+    vm_shutdown();
+    std::filesystem::remove_all(folder);
+    return rc;
+}
