@@ -42,7 +42,7 @@ int render_disk_counter = 0;
 std::array<char, 256> render_file_name{};
 
 std::function<void(int frame)> render_image_observer;
-std::function<void(const pixel32* row, int count)> render_row_observer;
+std::function<int(const pixel32* row, int count)> render_row_observer;
 int64_t (*render_free_space)() = file_free_space;
 std::function<int()> render_rows_source;
 
@@ -483,7 +483,10 @@ int render_close_output() {
 }
 
 int render_write_row(const pixel32* row, int count) {
-    if (render_row_observer) render_row_observer(row, count);
+    if (render_row_observer) {
+        const int go_on = render_row_observer(row, count);
+        if (!go_on || !render_out.open) return go_on;
+    }
     if (img_write_rows(render_out.file, row, count) != count) {
         alert(alert_disk_full);
         return 0;

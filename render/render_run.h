@@ -82,8 +82,9 @@ int render_write_row(const pixel32* row, int count);
 // Called for every image in place of rendering it (and of the wait), with its frame number once its
 // name is made; it may set render_abort as the user would.
 extern std::function<void(int frame)> render_image_observer;
-// Sees every row the writer takes, before it is written.
-extern std::function<void(const pixel32* row, int count)> render_row_observer;
+// Sees every row the writer takes, before it is written; a 0 stops the render as a failed write does.
+// Rows reach a file only while an output is open: without one, the observer's result is the writer's.
+extern std::function<int(const pixel32* row, int count)> render_row_observer;
 // The free disk space in bytes, -1 when unknown (file_free_space).
 extern int64_t (*render_free_space)();
 // Gives the rows in place of the scan-line renderer's loop, through render_write_row in file order, from

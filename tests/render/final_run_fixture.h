@@ -22,6 +22,7 @@
 #include "render/render_settings.h"
 #include "scene/scene_model.h"
 #include "shading/texture_tree.h"
+#include "scene_builder.h"
 #include "tests/ui/program_windows_fixture.h"
 
 // A picture as a function of the column and the row from the top.
@@ -43,13 +44,20 @@ protected:
         vm_init([](int) {});
         app_alloc_scene_arrays();
         material_count = 0;
+        material_face_counts.fill(0);
+        scene_file_count = 0;
+        scene_face_count = -1;
         light_count = 0;
+        db_angle_table_init();
         folder_document = folder_rec{folder(), 0, true};
         render_settings_reset();
         render_wait = 0;
         alerts().clear();
         err_observe_format([](int n, std::span<const msg_arg>) { alerts().push_back(n); });
-        render_row_observer = [this](const pixel32* row, int count) { rows.emplace_back(row, row + count); };
+        render_row_observer = [this](const pixel32* row, int count) {
+            rows.emplace_back(row, row + count);
+            return 1;
+        };
         test_set_auto_advance(10);
     }
     void TearDown() override {
@@ -59,6 +67,7 @@ protected:
         err_observe_format(nullptr);
         for (int32_t i = 0; i < material_count; ++i) tree_free(material_table[static_cast<size_t>(i)].tree);
         material_count = 0;
+        db_angle_table_free();
         run_to_end([] { vm_shutdown(); });
         scene_vertex_array = scene_face_array = vertex_block_array = nullptr;
         main_swap = image_swap = hit_swap = nullptr;
@@ -101,6 +110,21 @@ protected:
 
     std::string out_name() const { return render_out_name.data(); }
     std::string file_name() const { return render_file_name.data(); }
+
+    // The complete rows of an image file as our reader counts them, and their pixels in file order.
+    static std::vector<std::vector<pixel32>> complete_rows_of(const std::string& file) {
+        std::vector<std::vector<pixel32>> out;
+        image_file* f = img_open_read(nullptr, file.c_str(), nullptr, -1, nullptr);
+        if (!f) return out;
+        std::vector<pixel32> row(static_cast<size_t>(f->width));
+        for (int k = 0; k < f->height; ++k) {
+            img_read_rows(f, row.data(), f->width);
+            if (f->mode & img_mode_end) break;
+            out.push_back(row);
+        }
+        img_close(f);
+        return out;
+    }
 
     // The rows the writer took, in file order.
     std::vector<std::vector<pixel32>> rows;
