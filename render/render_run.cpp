@@ -430,6 +430,7 @@ int render_copy_resumed_rows() {
     for (int k = 0; k < render_resume_rows && ok; ++k) {
         img_read_rows(old, row.data(), old->width);
         if (img_write_rows(render_out.file, row.data(), old->width) != old->width) {
+            render_out.failed = 1;
             alert(alert_disk_full);
             ok = 0;
             break;
@@ -476,9 +477,10 @@ int render_bucket_all_facets() {
 int render_close_output() {
     if (!render_out.open) return 1;
     const int ok = img_close(render_out.file);
+    const int reported = render_out.failed;
     render_out = {};
     // The last run-length packet is written at the close: a failure there loses the end of the picture.
-    if (!ok) alert(alert_disk_full);
+    if (!ok && !reported) alert(alert_disk_full);
     return ok;
 }
 
@@ -488,6 +490,7 @@ int render_write_row(const pixel32* row, int count) {
         if (!go_on || !render_out.open) return go_on;
     }
     if (img_write_rows(render_out.file, row, count) != count) {
+        render_out.failed = 1;
         alert(alert_disk_full);
         return 0;
     }

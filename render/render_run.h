@@ -29,6 +29,7 @@ extern int render_resume_rows;          // the complete rows kept from the inter
 struct render_output_rec {
     image_file* file = nullptr;
     int open = 0;
+    int failed = 0; // a write failed and was reported
 };
 extern render_output_rec render_out;
 // The output stores its rows bottom row first, so the view is mirrored vertically while it runs: the
