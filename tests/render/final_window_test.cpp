@@ -166,3 +166,26 @@ TEST_F(final_window_test, the_window_keeps_its_place_for_a_picture_of_the_same_s
     render_run(nullptr, 0);
     EXPECT_EQ(render_display.x, (win_main_right() - 65) / 2);
 }
+
+TEST_F(final_window_test, the_progress_line_takes_the_font_and_alignment_of_item_13_of_window_12) {
+    // Layout 1 centres the line.
+    itf_load(1);
+    int alignment = 0;
+    ASSERT_EQ(itf_item_alignment(12, 13, &alignment), 1);
+    EXPECT_EQ(alignment, 1);
+    settings(600, 100);
+    rows_from(test_pattern);
+    render_and_look([](window_rec* w) {
+        const std::vector<uint32_t> p = shown(w);
+        int first = w->width, last = 0;
+        for (int y = 1; y < render_text_strip - 1; ++y)
+            for (int x = 1; x < w->width - 1; ++x)
+                if (p[size_t(y) * size_t(w->width) + size_t(x)] == 0) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_LT(first, last);
+        EXPECT_GT(first, 20);
+        EXPECT_LE(std::abs((first + last) / 2 - w->width / 2), 4);
+    });
+}
