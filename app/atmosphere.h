@@ -9,6 +9,10 @@ extern rgb_triple atm_colour;
 extern double atm_near;
 extern double atm_far;
 
+// The fog applies: on, with a far distance that is not negative ("atm_density" leaves a negative one, which
+// the atmosphere window also reads as off).
+inline bool atm_active() { return atm_enabled && atm_far >= 0; }
+
 // The atmosphere window's undo copy of the four settings, and its putting back, which shades every pixel
 // again.
 struct atm_settings {

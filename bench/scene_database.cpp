@@ -4,7 +4,7 @@
 // over the whole contour for every triangle); an outline of 640000 points, half of them amid straight
 // edges, with a hole touching it, against the same outline alone and against the GLU tessellator where it
 // is installed; and linking 80000 faces to one vertex, against linking them to vertices of 8 faces each
-// (no chain at all).
+// (no chain at all). The faces made again from corners in memory show what the faces alone cost.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -282,7 +282,43 @@ void link_faces(benchmark::State& state, int32_t faces_per_vertex) {
 void linking_a_fan(benchmark::State& state) { link_faces(state, state.range(0)); }
 void linking_spread(benchmark::State& state) { link_faces(state, vertex_face_slots); }
 
+// The same faces made again from their corners in memory, with no text read: what the faces themselves
+// cost (normal, plane, projected area, two corner angles, three links each), beside the whole read.
+void facets_only(benchmark::State& state) {
+    forget_scene();
+    db_read_file(g_file.c_str());
+    struct corner_triple {
+        int32_t object, a, b, c;
+        uint8_t smooth;
+        vec3 P, Q, R;
+    };
+    std::vector<corner_triple> faces;
+    auto pos = [](int32_t v) { return vm_elem<scene_vertex>(scene_vertex_array, v)->pos; };
+    for (int32_t f = 0; f < scene_face_count; ++f) {
+        const scene_face x = *vm_elem<scene_face>(scene_face_array, f);
+        faces.push_back({x.material, x.v[0], x.v[1], x.v[2], static_cast<uint8_t>((x.flags & FACE_SMOOTH) != 0),
+                         pos(x.v[0]), pos(x.v[1]), pos(x.v[2])});
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        vm_set_last(scene_face_array, -1);
+        vm_set_last(vertex_block_array, -1);
+        for (int32_t v = 0; v <= vm_last(scene_vertex_array); ++v) {
+            scene_vertex* x = vm_elem<scene_vertex>(scene_vertex_array, v);
+            x->faces.fill(-1);
+            x->next_block = x->last_block = -1;
+        }
+        state.ResumeTiming();
+        for (const corner_triple& t : faces)
+            db_add_facet(t.object, t.a, t.b, t.c, t.P, t.Q, t.R, t.smooth);
+    }
+    forget_scene();
+    state.counters["faces_per_second"] =
+        benchmark::Counter(static_cast<double>(faces.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 BENCHMARK(database_reading)->Unit(benchmark::kMillisecond);
+BENCHMARK(facets_only)->Unit(benchmark::kMillisecond);
 BENCHMARK(numbers_from_chars)->Unit(benchmark::kMillisecond);
 BENCHMARK(numbers_only)->Unit(benchmark::kMillisecond);
 BENCHMARK(triangulating)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -312,6 +348,7 @@ int main(int argc, char** argv) {
     int rc = run_with_ratios(argc, argv,
                              {{"database_reading", "numbers_from_chars", 2},
                               {"database_reading", "numbers_only"},
+                              {"facets_only", "numbers_from_chars"},
                               {"triangulating/100000", "triangulating/10000"},
                               {"plain_cutter/10000", "triangulating/10000"},
                               {"cutting_touching_hole/640000", "cutting_outline/640000"},

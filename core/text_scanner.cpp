@@ -488,6 +488,69 @@ int scan_read_raw_line(std::span<char> buf, int n) {
     return result;
 }
 
+namespace {
+
+// The first line end among the 8 bytes at p, all in the buffer: its index, or 8. A byte's top bit is
+// set in hit where it equals LF or CR, and wrongly only above a byte that does.
+[[gnu::always_inline]] inline int line_end_in_word(const uint8_t* p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+    const uint64_t lf = x ^ 0x0A0A0A0A0A0A0A0A, cr = x ^ 0x0D0D0D0D0D0D0D0D, ones = 0x0101010101010101;
+    const uint64_t hit = (((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & 0x8080808080808080;
+    return hit ? std::countr_zero(hit) / 8 : 8;
+}
+
+} // namespace
+
+int scan_copy_line(std::span<char> buf) {
+    const size_t cap = buf.empty() ? 0 : buf.size() - 1;
+    size_t n = 0;
+    bool any = false, too_long = false;
+    block_view r;
+    for (;;) {
+        const uint8_t* q = r.p;
+        for (int i = 8; i == 8 && r.e - q >= 8; q += i) i = line_end_in_word(q);
+        while (q < r.e && !is_line_end(*q)) ++q;
+        if (q > r.p) {
+            any = true;
+            size_t run = static_cast<size_t>(q - r.p), room = cap - n;
+            if (run > room) {
+                run = room;
+                too_long = true;
+            }
+            char* to = buf.data() + n;
+            if (run <= 16) {
+                for (size_t k = 0; k < run; ++k) to[k] = static_cast<char>(r.p[k]);
+            } else {
+                std::memcpy(to, r.p, run);
+            }
+            n += run;
+            r.p = q;
+        }
+        if (q < r.e) {
+            const int c = *r.p++;
+            r.count(c);
+            eat_pair(r, c);
+            break;
+        }
+        // The block is used up: the next one, or the end.
+        const int c = r.get();
+        if (c == -1) {
+            if (!any) {
+                if (!buf.empty()) buf[0] = 0;
+                r.done();
+                return -1;
+            }
+            break;
+        }
+        --r.p;
+    }
+    if (!buf.empty()) buf[n] = 0;
+    r.done();
+    return too_long ? -2 : static_cast<int>(n);
+}
+
 // ---- Numbers
 
 int32_t scan_int() {

@@ -119,6 +119,10 @@ int scan_word(std::span<char> buf);
 int scan_word_until(std::span<char> buf, int stop);
 int scan_read_line(std::span<char> buf);
 int scan_read_raw_line(std::span<char> buf, int n);
+// The rest of the line as it stands, copied a run at a time; the line end and its partner are read and
+// not stored. Gives the length, -1 when the input ended before any character, -2 when the line did not
+// fit (it is read to its end all the same).
+int scan_copy_line(std::span<char> buf);
 
 // Numbers.
 int32_t scan_int();

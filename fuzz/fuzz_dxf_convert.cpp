@@ -2,38 +2,20 @@
 // in the private folder and loaded, with the open-polyline and insert-layer options as the input's length
 // picks them. A failed import leaves the scene empty, and no import writes beside the drawing or leaves a
 // folder behind.
-#include <filesystem>
 #include <set>
 #include <string>
 
 #include "app/dxf_dialog.h"
-#include "core/paged_array.h"
 #include "core/strings.h"
 #include "core/units.h"
 #include "fuzz_support.h"
 #include "scene/dxf_convert.h"
 #include "scene/import.h"
-#include "scene/scene_model.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz_start(argc, argv, fuzz_need_messages | fuzz_need_scene);
     return 0;
 }
-
-namespace {
-
-// The names in the work folder; the error file does not count, being the start-up folder's.
-std::set<std::string> names_in_folder() {
-    std::set<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(fuzz_folder(), ec)) {
-        if (e.is_directory()) fuzz_finding("the import left a folder behind");
-        if (e.path().filename() != "-ERRORS.QVL") names.insert(e.path().filename().string());
-    }
-    return names;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_enter_folder();
@@ -46,13 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     import_type = import_type_dxf;
     text_copy(import_source_path.data(), "input.dxf", 256);
     import_file_size = static_cast<int64_t>(size);
-    const std::set<std::string> before = names_in_folder();
+    const std::set<std::string> before = fuzz_names_in_folder();
     const int loaded = dxf_convert_file();
 
-    if (!loaded && (material_count != 0 || light_count != 0 || scene_face_count != -1 ||
-                    vm_last(scene_vertex_array) != -1))
-        fuzz_finding("a failed import left records in the scene");
-    if (names_in_folder() != before) fuzz_finding("the import wrote beside the drawing");
+    if (!loaded && !fuzz_scene_empty()) fuzz_finding("a failed import left records in the scene");
+    if (fuzz_names_in_folder() != before) fuzz_finding("the import wrote beside the drawing");
     fuzz_scene_reset();
     return 0;
 }

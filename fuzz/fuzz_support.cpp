@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <sstream>
 #include <vector>
 
 #include "app/run.h"
@@ -19,6 +22,7 @@
 #include "core/program.h"
 #include "images/image_file.h"
 #include "scene/db_writer.h"
+#include "scene/import.h"
 #include "scene/scene_model.h"
 #include "scene/triangulate.h"
 #include "ui/itf_file.h"
@@ -215,4 +219,56 @@ void fuzz_show_interface_windows() {
             itf_open_window(n, 1, itf_on_paint, nullptr, nullptr, nullptr, nullptr, itf_on_move, nullptr);
     plat_compose();
     for (int n = 0; n < itf_index_size; ++n) itf_close_window(n);
+}
+
+std::set<std::string> fuzz_names_in_folder() {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(g_folder, ec)) {
+        if (e.is_directory()) fuzz_finding("the import left a folder behind");
+        if (e.path().filename() != "-ERRORS.QVL") names.insert(e.path().filename().string());
+    }
+    return names;
+}
+
+bool fuzz_scene_empty() {
+    return material_count == 0 && light_count == 0 && scene_face_count == -1 && vm_last(scene_vertex_array) == -1 &&
+           vm_last(scene_face_array) == -1 && vm_last(vertex_block_array) == -1;
+}
+
+void fuzz_import(const char* name, int type, const uint8_t* data, size_t size) {
+    fuzz_enter_folder();
+    fuzz_write_input(name, data, size);
+    const std::set<std::string> before = fuzz_names_in_folder();
+    const int loaded = import_convert(name, type);
+    if (!loaded && !fuzz_scene_empty()) fuzz_finding("a failed import left records in the scene");
+    if (loaded && scene_file_count != 1) fuzz_finding("an import said it loaded a scene that is not there");
+    if (fuzz_names_in_folder() != before) fuzz_finding("the import wrote beside the source");
+    fuzz_scene_reset();
+}
+
+namespace {
+
+bool as_number(const std::string& word, double& v) {
+    char* end = nullptr;
+    v = std::strtod(word.c_str(), &end);
+    return end && *end == 0 && !word.empty();
+}
+
+} // namespace
+
+bool fuzz_texts_settled(const std::string& a, const std::string& b) {
+    std::istringstream sa(a), sb(b);
+    std::string wa, wb;
+    for (;;) {
+        const bool more_a = static_cast<bool>(sa >> wa), more_b = static_cast<bool>(sb >> wb);
+        if (more_a != more_b) return false;
+        if (!more_a) return true;
+        double va = 0, vb = 0;
+        if (as_number(wa, va) && as_number(wb, vb)) {
+            if (!(std::fabs(va - vb) <= 1e-4 * std::max({1.0, std::fabs(va), std::fabs(vb)}))) return false;
+        } else if (wa != wb) {
+            return false;
+        }
+    }
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 // What a target needs beyond the folder (with the menu files), the renderer's profile and the end hook.
@@ -59,3 +60,20 @@ bool fuzz_run_allowing_end(const std::function<void()>& work);
 // Opens every window the interface definitions number, composes the screen and closes them again, so that
 // what a file says about placements and sizes is drawn.
 void fuzz_show_interface_windows();
+
+// The names in the work folder, the start-up folder's error file left out. A folder there is a finding:
+// an import makes its own folder and must remove it again.
+std::set<std::string> fuzz_names_in_folder();
+
+// True when the scene holds nothing: no material, light, face or vertex, as after fuzz_scene_reset.
+bool fuzz_scene_empty();
+
+// Imports the input, written as `name`, through the import driver with that import type. A failed import
+// leaves the scene empty, a successful one adds one scene file, and none writes beside the source or
+// leaves a folder behind. The scene is reset afterwards.
+void fuzz_import(const char* name, int type, const uint8_t* data, size_t size);
+
+// Whether two written texts say the same: the same words, and numbers within 1e-4 of each other (writers
+// round to six decimals and readers normalise axes again, so the last digits may move between saves;
+// a field that shifts changes far more).
+bool fuzz_texts_settled(const std::string& a, const std::string& b);

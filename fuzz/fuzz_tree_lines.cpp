@@ -1,14 +1,8 @@
 // Texture-tree lines, as they stand in databases and shader files: read where the input may end and where
-// it may not; a tree that reads is written, and what is written reads again and writes the same: the same
-// words, and numbers within 1e-4 (the writer rounds to six decimals and the reader normalises axes again,
-// so the last digits may move between saves; a field that shifts changes far more).
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+// it may not; a tree that reads is written, and what is written reads again and writes the same
+// (fuzz_texts_settled).
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 #include "core/file_io.h"
@@ -62,28 +56,6 @@ std::string rewrite(const char* from, const char* to) {
     return text;
 }
 
-bool as_number(const std::string& word, double& v) {
-    char* end = nullptr;
-    v = std::strtod(word.c_str(), &end);
-    return end && *end == 0 && !word.empty();
-}
-
-bool settled(const std::string& a, const std::string& b) {
-    std::istringstream sa(a), sb(b);
-    std::string wa, wb;
-    for (;;) {
-        const bool more_a = static_cast<bool>(sa >> wa), more_b = static_cast<bool>(sb >> wb);
-        if (more_a != more_b) return false;
-        if (!more_a) return true;
-        double va = 0, vb = 0;
-        if (as_number(wa, va) && as_number(wb, vb)) {
-            if (!(std::fabs(va - vb) <= 1e-4 * std::max({1.0, std::fabs(va), std::fabs(vb)}))) return false;
-        } else if (wa != wb) {
-            return false;
-        }
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -99,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string first = write_tree("first.tree", root);
         tree_free(root);
         const std::string second = rewrite("first.tree", "second.tree");
-        if (!settled(first, second)) fuzz_finding("a written tree reads back as another");
+        if (!fuzz_texts_settled(first, second)) fuzz_finding("a written tree reads back as another");
     }
     return 0;
 }

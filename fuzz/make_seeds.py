@@ -342,3 +342,264 @@ put("prw_vxr", "zero_packet.prw", prw(2, 2, [RUN(1, (5, 6, 7)), bytes((0x80, 1, 
 put("prw_vxr", "cut_literal.prw", prw(2, 2, [LITERAL(PIXELS[:4])[:-2]]))
 put("prw_vxr", "picture.vxr", struct.pack(">HH", W, H) + b"".join(bytes((b, g, r, 255)) for (r, g, b) in PIXELS))
 put("prw_vxr", "short.vxr", struct.pack(">HH", W, H) + bytes(range(10)))
+
+# ---- Shader files: the older layout (CR line ends, 8-bit names) and the current one
+
+copy("qsd_file", "tests/shading/old_layout/veined_tiles.qsd")
+
+
+def cr(text):
+    return text.replace("\n", "\r")
+
+
+put("qsd_file", "old_three_blocks.qsd", cr("""Window : 20,40,420,340
+PICKER POS: 10,50,110,100
+OBJET : controle button
+rectangle: 5,136,60,156
+identificateur: 1
+control name: root
+nombre de connexions: 0
+liste de connexion:
+OBJET : special printer
+rectangle: 70,140,120,160
+identificateur: 2
+valeur: 0.5
+nombre de connexions: 0
+liste de connexion:
+OBJET : special constante
+rectangle: 70,100,120,120
+identificateur: 3
+valeur:
+nombre de connexions: 0
+liste de connexion:
+"""))
+# Every kind of block with its properties, and a window picture of the interface's.
+put("qsd_file", "old_properties.qsd", cr(
+    "Window : 0,0,300,200\nPICKER POS: 400,0,500,100\n"
+    "OBJET : controle scrollbar\nrectangle: 10,150,110,166\nidentificateur: 4\n"
+    "control min: 1\ncontrol max: 100\ncontrol current: 6\ncontrol step: 1\ncontrol name: d\x8etourage\n"
+    "nombre de connexions: 0\nliste de connexion:\n"
+    "OBJET : special printer\nidentificateur: 5\nvaleur:\nnombre de connexions: 0\nliste de connexion:\n"
+    "OBJET : qm4 checker\nidentificateur: 6\ngeometry: 129\ncontrol name: Rugosit\x8e\n"
+    "nombre de connexions: 0\nliste de connexion:\n"
+    "OBJET : special picker\nidentificateur: 8\nred: 65535\ngreen: 256\nblue: 255\n"
+    "input format: 1\noutput format: 1\nnombre de connexions: 0\nliste de connexion:\n"
+    "OBJET : special table\nidentificateur: 10\ncontrol min: -1\ncontrol max: 1\nn_dim: 2\n"
+    "spline: 1\ntaille: 3 0.25 -0.5\n1.5\nnombre de connexions: 0\nliste de connexion:\n"
+    "OBJET : fonction sin\nidentificateur: 12\ntext: Sine\nnombre de connexions: 1\nliste de connexion: 10\n"
+    "OBJET : special picture\nrectangle: 0,0,300,200\nidentificateur: 13\nfilename: palette.tga\nvrefnum: 3\n"
+    "nombre de connexions: 0\nliste de connexion:\n"
+    "OBJET : special boussole\nidentificateur: 14\nangle: 45.5\norig: 1,2\n"
+    "nombre de connexions: 0\nliste de connexion:\n"
+    "OBJET : controle radio\nidentificateur: 15\ncontrol name: root\nnombre de connexions: 0\nliste de connexion:\n"))
+# A turbulence over a leaf, fed by printers and an argument, and a link cycle beside it.
+TEN = " 3" * 10
+put("qsd_file", "old_turbulence.qsd", cr(
+    "Window : 0,0,300,200\nPICKER POS: 400,0,500,100\n"
+    "OBJET : controle button\nidentificateur: 1\ncontrol name: root\nnombre de connexions: 1\nliste de connexion: 4\n"
+    "OBJET : special printer\nidentificateur: 3\nvaleur: 0.5\nnombre de connexions: 0\nliste de connexion:\n"
+    "OBJET : qm4 leaf\nidentificateur: 2\nnombre de connexions: 19\nliste de connexion:" + " 3" * 19 + "\n"
+    "OBJET : qm4 turbulence\nidentificateur: 4\nnombre de connexions: 11\nliste de connexion:" + TEN + " 2\n"
+    "OBJET : special argument\nidentificateur: 6\nnombre de connexions: 1\nliste de connexion: 4\n"
+    "OBJET : qm4 turbulence\nidentificateur: 7\nnombre de connexions: 11\nliste de connexion:" + TEN + " 8\n"
+    "OBJET : qm4 turbulence\nidentificateur: 8\nnombre de connexions: 11\nliste de connexion:" + TEN + " 7\n"))
+
+# A colour, a table and a map over a leaf; a slider on a leaf's exponent; the tree-only form.
+put("qsd_file", "tiles.qsd", """!# a test shader
+"tiles" "Tiles and joints"
+10 20 300 200
+22 45 80 80
+0.5 1.0 2.0
+1
+> 3 1 0 1 "joint"
+   5 5 40 20
+    0
+   0 1
+   -1 -1
+   0.5
+   200 180 160
+> 4 10 0 0
+   5 30 40 20
+    0
+   0 0
+   -1 -1
+   0
+   0 1
+   1 3
+   0.1 0.2 0.3
+> 7 53 0 0
+   60 5 40 20
+    3 3 -1 4
+   0 0
+   -1 -1
+   0
+> 8 50 0 0
+   60 30 40 20
+    2 3 4
+   1 0
+   2 -1
+   1
+!#
+m "pkthumb.tga"  0 0 0  0 1 0  1 0 0  0 0 1  0  100 100  0  0 0  N  N  C 0 0 0 N 0 0 0 N N  Y  N  P  N  90 90 90  V 0.25   0 0 0  0 0 0  0 0 0  6
+     e 100 100 100  0 0 0  0 0 0  0 0 0  6 1
+""")
+MINIMAL = """!# test shader
+"Plastic" "Red plastic"
+100 100 400 300
+22 45 120 80
+0.000000 1.000000 0.000000
+9999
+> 1 4 0 2
+   10 60 120 16
+    0
+   0 0
+   -1 -1
+   6
+   1 100
+> 2 50 0 0
+   200 60 80 40
+    19 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 1 -1 -1 -1
+   0 0
+   -1 -1
+   0
+!#
+e     255  0  0      255  255  255      90  90  90      0  0  0        6.0    1.0  0  0  0        0.0    1.0  0
+"""
+put("qsd_file", "plastic.qsd", MINIMAL)
+put("qsd_file", "plastic_cr_lf.qsd", MINIMAL.replace("\n", "\r\n"))
+# A split with a turbulence on one side, bound in walk order, and values of every node type.
+put("qsd_file", "stone.qsd", """!# Quilvar shader file
+"Stone" "Stone and slate"
+10 20 300 200
+22 45 80 80
+0.250000 1.000000 -3.500000
+2
+> 1 1 0 1 "joint"
+   1 2 40 20
+    0
+   0 3
+   -1 -1
+   0.5
+   200 180 160
+> 2 4 0 2
+   2 4 40 20
+    0
+   0 0
+   -1 -1
+   6
+   1 100
+> 3 5 0 0
+   3 6 40 20
+    0
+   0 0
+   -1 -1
+   123.5
+   0.125
+> 4 7 0 0
+   4 8 40 20
+    0
+   0 0
+   3 7
+   0
+   "wood.tga"
+> 5 9 0 0
+   5 10 40 20
+    0
+   0 0
+   -1 -1
+   0
+   45
+> 8 3 103 0
+   8 16 40 20
+    2 1 2
+   0 0
+   -1 -1
+   0
+> 10 52 0 0
+   10 20 40 20
+    22 -1 -1 -1 2 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 3
+   0 0
+   -1 -1
+   0
+> 11 51 0 0
+   11 22 40 20
+    11 2 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1
+   1 0
+   -1 -1
+   0
+> 12 50 0 0
+   12 24 40 20
+    19 1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 2 -1 -1 -1
+   2 0
+   -1 -1
+   0
+> 14 50 0 0
+   14 28 40 20
+    0
+   3 0
+   -1 -1
+   0
+!#
+c     0 0 0  1 0 0  0 1 0  0 0 1  1 1 1  0 0 0
+     e 1 1 1 0 0 0 0 0 0 0 0 0 6 1
+     t 0 0 0 1 1 1 1 1 1 0.5
+          e 2 2 2 0 0 0 0 0 0 0 0 0 6 1
+""")
+put("qsd_file", "tree_only.qsd", "!# the tree only\n!#\nt 0 0 0 1 1 1 1 1 1 0.5\n     e 2 2 2 0 0 0 0 0 0 0 0 0 6 1\n")
+
+# ---- GS1 object files: a title line, then objects of a header (code, count last) and numbered points
+
+
+def gs1(objects):
+    text = "GS1 object file\n"
+    for code, points in objects:
+        text += "0 %d 0 %d\n  99 9 9 9\n" % (code, len(points) + 1)
+        text += "".join("  %d %r %r %r\n" % p for p in points)
+    return text
+
+
+def gs1_plain(material, n, first=0):
+    return (1, [(material if k == 0 else 0, first + k, 0, 0.5 * (first + k) ** 2) for k in range(n)])
+
+
+HOLE = (-555, 5, 5, 5)
+put("gs1_convert", "two_materials.gs1", gs1([(1, [(1, 0, 0, 0), (0, 1, 0, 0), (0, 1, 0, 1), (0, 0, 0, 1)]),
+                                             (1, [(4, 2, 0, 0), (0, 3, 0, 0), (0, 3, 0, 1)])]))
+put("gs1_convert", "holes.gs1", gs1([(1, [(1, 0, 0, 0), (0, 4, 0, 0), (0, 4, 0, 4), (0, 0, 0, 4), HOLE,
+                                          (0, 1, 0, 1), (0, 2, 0, 1), HOLE, (0, 1, 0, 2), (0, 2, 0, 2), (0, 2, 0, 3)]),
+                                     (-1, [(2, 0, 0, 0), (0, 1, 0, 0), (0, 1, 0, 1)]), gs1_plain(-20, 9, 10)]))
+put("gs1_convert", "hostile_counts.gs1", "GS1\n0 1 0 -5\n0 1 0 3\n 9 9 9 9\n -100000 1 1 1\n 0 2 2 2\n"
+    "0 1 0 2147483647\n 9 9 9 9\n -2147483648 1 0 0\n 2 0 1 0\n 0 0 0 1\n 0 1 1 2\n")
+put("gs1_convert", "cut.gs1", gs1([gs1_plain(1, 4), gs1_plain(2, 5, 4)])[:-40])
+put("gs1_convert", "words_after.gs1", gs1([gs1_plain(3, 3)]) + "end of the model\n0 1 0 3\n")
+
+# ---- "syn" point streams: records of x y z e f g; e nonzero a point, else f > 0 opens an object of
+# colour g and f <= 0 a hole
+
+
+def syn(*records):
+    return "".join("%r %r %r %d %d %d\n" % r for r in records)
+
+
+def syn_object(colour):
+    return (0, 0, 0, 0, 1, colour)
+
+
+def syn_points(n, first=0):
+    return [(k, 0.5 * k * k, 0, 1, 0, 0) for k in range(first, first + n)]
+
+
+SYN_HOLE = (0, 0, 0, 0, 0, 0)
+put("syn_convert", "two_colours.syn", syn(syn_object(20), *syn_points(3), syn_object(3), *syn_points(3, 3)))
+put("syn_convert", "holes.syn", syn(*syn_points(2, 20), syn_object(7), *syn_points(4), SYN_HOLE, *syn_points(2, 4),
+                                    SYN_HOLE, *syn_points(3, 6), syn_object(0), *syn_points(3, 9)))
+put("syn_convert", "dropped.syn", syn(syn_object(300), *syn_points(3), syn_object(-4), *syn_points(3, 3),
+                                      syn_object(256), (1.5, 2, 3, 1, 0, 0), (4, 2, 3, 1, 0, 0), (1.5, 7, 3, 1, 0, 0)))
+put("syn_convert", "cut.syn", syn(syn_object(1), *syn_points(3), (9, 9, 9, 1, 0, 0))[:-5])
+
+# ---- The user palette: "red green blue" lines
+
+put("colour_palette", "short.pal", "10 20 30\n40 50\n")
+put("colour_palette", "out_of_range.pal", "300 -5 7\n99999999999 0 0\n1 2 3")
+put("colour_palette", "cr_lf_word.pal", "1 2 3\r\n4 5 6\r\nred 4 5\n6 7 8\n")
+put("colour_palette", "grid.pal", "".join("%d %d %d\n" % (i * 7 % 256, i * 13 % 256, i * 29 % 256) for i in range(96)))

@@ -273,7 +273,7 @@ void bg_ray_colour(ray* r) {
         r->colour = reflected ? map_by_direction(bgmap_image, r->dir, bgmap_image.row_figure,
                                                  bgmap_image.row_figure - 1)
                               : map_by_position(bgmap_image, *r);
-    } else if (atm_enabled) {
+    } else if (atm_active()) {
         r->colour = atm_colour;
     } else if (bg_uniform) {
         r->colour = bg_top;

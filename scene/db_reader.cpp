@@ -221,13 +221,14 @@ bool is_file_vertex(int64_t v) { return v >= db_vertex_base && v <= db_vertex_en
 // A vertex number as written. A word that is no number would read as 0 without being consumed, so that a
 // long count would take vertex 0 over and over: it makes the file malformed.
 int64_t read_vertex_word() {
-    const bool negative = scan_peek_nonblank() == '-';
-    if (negative) scan_getc();
-    int c = scan_getc();
+    int c = scan_peek_nonblank();
+    if (c >= '0' && c <= '9') return scan_int();
+    if (c != '-') malformed();
+    scan_getc();
+    c = scan_getc();
     scan_ungetc(c);
     if (c < '0' || c > '9') malformed();
-    int64_t v = scan_int();
-    return negative ? -v : v;
+    return -int64_t{scan_int()};
 }
 
 int32_t read_vertex_number() {
@@ -242,7 +243,23 @@ void check_fits(int64_t n, int64_t numbers_each) {
     if (n > 0 && 2 * numbers_each * n - 1 > bytes_left()) malformed();
 }
 
-vec3 vertex_pos(int32_t v) { return vm_elem<scene_vertex>(scene_vertex_array, v)->pos; }
+[[gnu::always_inline]] inline vec3 vertex_pos(int32_t v) { return vm_elem<scene_vertex>(scene_vertex_array, v)->pos; }
+
+// The box takes the corners one by one, each coordinate replaced only by a strictly smaller or greater
+// one: their least and their greatest, each the first of its value, leave it the same.
+void bbox_add_corners(int32_t object, const std::array<vec3, 4>& p) {
+    vec3 lo = p[0], hi = p[0];
+    for (int k = 1; k < 4; ++k) {
+        if (p[k].x < lo.x) lo.x = p[k].x;
+        if (p[k].x > hi.x) hi.x = p[k].x;
+        if (p[k].y < lo.y) lo.y = p[k].y;
+        if (p[k].y > hi.y) hi.y = p[k].y;
+        if (p[k].z < lo.z) lo.z = p[k].z;
+        if (p[k].z > hi.z) hi.z = p[k].z;
+    }
+    db_bbox_add_point(object, lo);
+    db_bbox_add_point(object, hi);
+}
 
 // Appends a vertex to the work arrays; gives its work position.
 int32_t add_work_vertex(int32_t object, int32_t v) {
@@ -290,11 +307,39 @@ void read_polygon(int smooth) {
         db_add_facet(object, a, b, c, P, Q, R, smooth);
         return;
     }
+    auto begin_work = [&w] {
+        w.index.clear();
+        w.pos.clear();
+        w.contours.clear();
+        w.contours.emplace_back();
+    };
+    if (n == 4) {
+        // Most faces are quadrilaterals: cut on the spot, unless only the general cutter can tell how.
+        std::array<int32_t, 4> v;
+        std::array<vec3, 4> p;
+        for (int k = 0; k < 4; ++k) {
+            v[k] = read_vertex_number();
+            p[k] = vertex_pos(v[k]);
+        }
+        bbox_add_corners(object, p);
+        std::array<int32_t, 6> t;
+        const int32_t made = tri_cut_small(p, t);
+        for (int32_t k = 0; k < made; ++k) {
+            const int32_t i = t[3 * k], j = t[3 * k + 1], l = t[3 * k + 2];
+            db_add_facet(object, v[i], v[j], v[l], p[i], p[j], p[l], smooth);
+        }
+        if (made >= 0) return;
+        begin_work();
+        for (int k = 0; k < 4; ++k) {
+            w.index.push_back(v[k]);
+            w.pos.push_back(p[k]);
+            w.contours[0].push_back(k);
+        }
+        add_polygon(object, smooth);
+        return;
+    }
     // The arrays grow as the numbers come, never by what a count claims.
-    w.index.clear();
-    w.pos.clear();
-    w.contours.clear();
-    w.contours.emplace_back();
+    begin_work();
     for (int32_t k = 0; k < n; ++k) w.contours[0].push_back(add_work_vertex(object, read_vertex_number()));
     add_polygon(object, smooth);
 }
@@ -464,7 +509,7 @@ void db_read_vertices() {
         if (!std::isfinite(v.pos.x) || !std::isfinite(v.pos.y) || !std::isfinite(v.pos.z)) malformed();
         v.faces.fill(-1);
         v.next_block = v.last_block = -1;
-        vm_append_copy(scene_vertex_array, &v);
+        *reinterpret_cast<scene_vertex*>(vm_append(scene_vertex_array)) = v;
     }
     progress_complete(0);
     db_vertex_end = vm_last(scene_vertex_array);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <unordered_set>
 
 #include "core/file_io.h"
@@ -59,31 +60,7 @@ void log_printf(const char* format, int value) {
 
 // The rest of a line into buf (at most cap - 1 characters, always terminated): its length, -1 when the
 // input ended before any character, -2 when the line was longer (it is read to its end all the same).
-int read_line_into(char* buf, int cap) {
-    int n = 0;
-    bool any = false, too_long = false;
-    for (;;) {
-        int c = scan_getc();
-        if (c == -1) {
-            if (!any) {
-                buf[0] = 0;
-                return -1;
-            }
-            break;
-        }
-        any = true;
-        if (c == '\r' || c == '\n') {
-            scan_eat_line_pair(c);
-            break;
-        }
-        if (n < cap - 1)
-            buf[n++] = static_cast<char>(c);
-        else
-            too_long = true;
-    }
-    buf[n] = 0;
-    return too_long ? -2 : n;
-}
+int read_line_into(char* buf, int cap) { return scan_copy_line(std::span<char>(buf, static_cast<size_t>(cap))); }
 
 // Writers pad numbers with blanks on either side.
 const char* trim(char* s, int& len) {
@@ -98,6 +75,16 @@ bool parse_int(char* line, int len, int32_t& out) {
     const char* s = trim(line, len);
     const char* end = s + len;
     if (s < end && *s == '+') ++s;
+    // Codes and flags are a few digits: taken here as from_chars would take them.
+    if (end - s > 0 && end - s <= 9) {
+        int32_t d = 0;
+        const char* p = s;
+        while (p < end && static_cast<unsigned>(*p - '0') <= 9) d = d * 10 + (*p++ - '0');
+        if (p == end) {
+            out = d;
+            return true;
+        }
+    }
     int64_t v = 0;
     auto r = std::from_chars(s, end, v);
     if (r.ec == std::errc::result_out_of_range) {
@@ -121,9 +108,20 @@ bool parse_real(char* line, int len, double& out) {
 
 bool in_range(int32_t c, int32_t lo, int32_t hi) { return c >= lo && c <= hi; }
 
+// A group as every reader sees it: its text up to its end, not the whole record, which most groups
+// (numbers) leave empty.
+void copy_group(dxf_group& to, const dxf_group& from) {
+    to.code = from.code;
+    to.keyword = from.keyword;
+    to.int_value = from.int_value;
+    to.real_value = from.real_value;
+    std::memcpy(to.text, from.text, std::strlen(from.text) + 1);
+}
+
 int keyword_of(const char* text) {
+    // Most words are no keyword: their first letter already tells.
     for (int i = 0; i < dxf_keyword_count; ++i)
-        if (std::strcmp(text, dxf_keywords[i]) == 0) return i;
+        if (text[0] == dxf_keywords[i][0] && std::strcmp(text, dxf_keywords[i]) == 0) return i;
     return -1;
 }
 
@@ -290,7 +288,7 @@ int dxf_next_group() { return dxf_next_listed_group(nullptr, 0); }
 
 int dxf_next_listed_group(const uint8_t* list, int length) {
     progress_tick();
-    dxf_prev_group = dxf_cur_group;
+    copy_group(dxf_prev_group, dxf_cur_group);
     // Reading ends at the "EOF" group: what a writer leaves after it (an end-of-file byte, padding) is
     // not part of the drawing.
     if (dxf_prev_group.code == 0 && dxf_prev_group.keyword == kw_eof) {

@@ -1,5 +1,6 @@
 #include "scene/dxf_sink.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -96,11 +97,19 @@ void dxf_sink_set_layer(int32_t layer, int32_t* var) {
     if (var) *var = layer;
 }
 
+void dxf_append_int(std::string& line, int32_t n) {
+    char digits[12];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    line.append(digits, r.ptr);
+}
+
 void dxf_sink_begin_polygon(int32_t layer, int32_t last) {
     if (layer == -1) layer = dxf_current_layer == -1 ? 0 : dxf_current_layer;
-    char head[48];
-    std::snprintf(head, sizeof head, "o\t%d\t%d\t", layer, last + 1);
-    poly_line.assign(head);
+    poly_line.assign("o\t");
+    dxf_append_int(poly_line, layer);
+    poly_line += '\t';
+    dxf_append_int(poly_line, last + 1);
+    poly_line += '\t';
     dxf_polygon_total += 1;
 }
 
@@ -117,9 +126,8 @@ void dxf_sink_vertex(const vec3& point) {
         // Transformed or scaled out of the range of a number.
         dxf_malformed();
     }
-    char num[16];
-    std::snprintf(num, sizeof num, "%d ", n);
-    poly_line += num;
+    dxf_append_int(poly_line, n);
+    poly_line += ' ';
 }
 
 void dxf_sink_end_polygon() {

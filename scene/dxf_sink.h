@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/matrix.h"
 
@@ -37,3 +38,5 @@ void dxf_sink_set_layer(int32_t layer, int32_t* var);
 void dxf_sink_begin_polygon(int32_t layer, int32_t last);
 void dxf_sink_vertex(const vec3& point);
 void dxf_sink_end_polygon();
+// Appends n to a polygon line exactly as "%d" writes it.
+void dxf_append_int(std::string& line, int32_t n);

@@ -2,6 +2,10 @@
 #include <cfloat>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/convert.h"
 #include "core/messages.h"
 #include "scene/scene_model.h"
@@ -23,15 +27,70 @@ bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 // A double outside the float range has no float form (the conversion is undefined).
 bool fits_float(double v) { return std::isfinite(v) && std::fabs(v) <= FLT_MAX; }
 
-// The sine of a corner from its two edges, as the angle table's index.
-int32_t corner_index(const vec3& e1, const vec3& e2) {
-    double den = dot(e1, e1) * dot(e2, e2);
-    vec3 c = cross(e1, e2);
-    double s = den > 0 ? std::sqrt(dot(c, c) / den) : 0;
+// A corner's sine from its squared cross product over the product of its edges' squared lengths, as the
+// angle table's index.
+int32_t corner_index(double den, double sine) {
+    double s = den > 0 ? sine : 0;
     if (std::isnan(s)) s = 0;
     if (s < -1) s = -1;
     if (s > 1) s = 1;
     return double_to_i32((s + 1) * 500);
+}
+
+// The corners between e1 and e2 and between e1 and e3: both quotients and square roots in one go, each
+// lane giving exactly the scalar operation's value.
+[[gnu::always_inline]] inline void corner_indices(const vec3& e1, const vec3& e2, const vec3& e3, int32_t& i2,
+                                                  int32_t& i3) {
+    const double l1 = dot(e1, e1);
+    const vec3 c2 = cross(e1, e2), c3 = cross(e1, e3);
+    const double den2 = l1 * dot(e2, e2), den3 = l1 * dot(e3, e3);
+#if defined(__SSE2__)
+    const __m128d q = _mm_div_pd(_mm_set_pd(dot(c3, c3), dot(c2, c2)), _mm_set_pd(den3, den2));
+    const __m128d r = _mm_sqrt_pd(q);
+    i2 = corner_index(den2, _mm_cvtsd_f64(r));
+    i3 = corner_index(den3, _mm_cvtsd_f64(_mm_unpackhi_pd(r, r)));
+#else
+    i2 = corner_index(den2, std::sqrt(dot(c2, c2) / den2));
+    i3 = corner_index(den3, std::sqrt(dot(c3, c3) / den3));
+#endif
+}
+
+// Appends a block holding only `face`; gives its index.
+int32_t new_block(int32_t face) {
+    vertex_facet_block blk;
+    blk.faces.fill(-1);
+    blk.faces[0] = face;
+    blk.next_block = -1;
+    vm_append_copy(vertex_block_array, &blk);
+    return vm_last(vertex_block_array);
+}
+
+[[gnu::always_inline]] inline bool put_in_free_slot(std::array<int32_t, vertex_face_slots>& slots, int32_t face) {
+    for (int32_t& s : slots)
+        if (s == -1) {
+            s = face;
+            return true;
+        }
+    return false;
+}
+
+// Element pointers die at the next allocation, so each is fetched again after an append. The new face goes
+// into the last block of the chain, which the vertex keeps: a vertex shared by many faces links each one
+// in constant time.
+[[gnu::always_inline]] inline void link_vertex_facet(int32_t face, int32_t vertex) {
+    scene_vertex* v = vm_elem<scene_vertex>(scene_vertex_array, vertex);
+    if (v->next_block == -1) {
+        if (put_in_free_slot(v->faces, face)) return;
+        int32_t made = new_block(face);
+        v = vm_elem<scene_vertex>(scene_vertex_array, vertex);
+        v->next_block = v->last_block = made;
+        return;
+    }
+    const int32_t last = v->last_block;
+    if (put_in_free_slot(vm_elem<vertex_facet_block>(vertex_block_array, last)->faces, face)) return;
+    int32_t made = new_block(face);
+    vm_elem<vertex_facet_block>(vertex_block_array, last)->next_block = made;
+    vm_elem<scene_vertex>(scene_vertex_array, vertex)->last_block = made;
 }
 
 } // namespace
@@ -99,60 +158,24 @@ void db_add_facet(int32_t object, int32_t a, int32_t b, int32_t c, const vec3& P
     }
     f.v = {a, b, c};
 
-    db_angle_table_init();
-    f.angle_b = static_cast<float>(db_angle_table[corner_index(PQ, QR)]);
-    f.angle_a = static_cast<float>(db_angle_table[corner_index(PQ, PR)]);
+    if (!db_angle_table) db_angle_table_init();
+    int32_t at_b, at_a;
+    corner_indices(PQ, QR, PR, at_b, at_a);
+    f.angle_b = static_cast<float>(db_angle_table[at_b]);
+    f.angle_a = static_cast<float>(db_angle_table[at_a]);
 
-    vm_append_copy(scene_face_array, &f);
+    *reinterpret_cast<scene_face*>(vm_append(scene_face_array)) = f;
     ++material_face_counts[object];
     int32_t face = vm_last(scene_face_array);
-    db_link_vertex_facet(face, a);
-    db_link_vertex_facet(face, b);
-    db_link_vertex_facet(face, c);
+    link_vertex_facet(face, a);
+    link_vertex_facet(face, b);
+    link_vertex_facet(face, c);
 }
 
-namespace {
-
-// Appends a block holding only `face`; gives its index.
-int32_t new_block(int32_t face) {
-    vertex_facet_block blk;
-    blk.faces.fill(-1);
-    blk.faces[0] = face;
-    blk.next_block = -1;
-    vm_append_copy(vertex_block_array, &blk);
-    return vm_last(vertex_block_array);
-}
-
-bool put_in_free_slot(std::array<int32_t, vertex_face_slots>& slots, int32_t face) {
-    for (int32_t& s : slots)
-        if (s == -1) {
-            s = face;
-            return true;
-        }
-    return false;
-}
-
-} // namespace
-
-// Element pointers die at the next allocation, so each is fetched again after an append. The new face goes
-// into the last block of the chain, which the vertex keeps: a vertex shared by many faces links each one
-// in constant time.
 void db_link_vertex_facet(int32_t face, int32_t vertex) {
     if (!is_vertex(vertex)) {
         err_fatal("db_link_vertex_facet: no such vertex");
         return;
     }
-    scene_vertex* v = vm_elem<scene_vertex>(scene_vertex_array, vertex);
-    if (v->next_block == -1) {
-        if (put_in_free_slot(v->faces, face)) return;
-        int32_t made = new_block(face);
-        v = vm_elem<scene_vertex>(scene_vertex_array, vertex);
-        v->next_block = v->last_block = made;
-        return;
-    }
-    const int32_t last = v->last_block;
-    if (put_in_free_slot(vm_elem<vertex_facet_block>(vertex_block_array, last)->faces, face)) return;
-    int32_t made = new_block(face);
-    vm_elem<vertex_facet_block>(vertex_block_array, last)->next_block = made;
-    vm_elem<scene_vertex>(scene_vertex_array, vertex)->last_block = made;
+    link_vertex_facet(face, vertex);
 }

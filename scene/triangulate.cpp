@@ -634,3 +634,77 @@ int32_t tri_triangulate(heap_vector<tri_list>& contours, std::span<const vec3> p
 }
 
 void tri_free_work() { g_work = tri_work{}; }
+
+namespace {
+
+// The cutter's last steps on a ring of three corners, in list order: nothing when one lies on the line
+// of its neighbours, else the ear at the first of the leftmost. The corner `kept` (-1 for none) has the
+// neighbours it had in the ring this one came from, where it passed: as the cutter, only the others are
+// tested again (the test does not depend on the order of the neighbours).
+int32_t cut_three(const tri_point* proj, int32_t x, int32_t y, int32_t z, int kept, int32_t* out) {
+    const int32_t c[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i)
+        if (i != kept && tri_collinear(proj[c[i]], proj[c[(i + 2) % 3]], proj[c[(i + 1) % 3]])) return 0;
+    int f = 0;
+    for (int i = 1; i < 3; ++i)
+        if (proj[c[i]].a < proj[c[f]].a) f = i;
+    out[0] = c[(f + 2) % 3];
+    out[1] = c[f];
+    out[2] = c[(f + 1) % 3];
+    return 1;
+}
+
+} // namespace
+
+// The general cutter's own steps on four corners, in its order: the collinear pass, the leftmost corner,
+// the one candidate opposite it (looked at only within the corner's reach), then an ear and the rest, or
+// the diagonal and its two halves, the half with the corner's next neighbour first.
+int32_t tri_cut_small(std::span<const vec3> corners, std::span<int32_t, 6> out) {
+    const size_t n = corners.size();
+    if (n != 3 && n != 4) return -1;
+    for (const vec3& p : corners)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0;
+    vec3 N{0, 0, 0};
+    for (size_t i = 0; i < n; ++i) {
+        const vec3& p = corners[i];
+        const vec3& q = corners[(i + 1) % n];
+        N.x += (p.y + q.y) * (p.z - q.z);
+        N.y += (p.z + q.z) * (p.x - q.x);
+        N.z += (p.x + q.x) * (p.y - q.y);
+    }
+    int a, b;
+    tri_axes(N, &a, &b);
+    tri_point proj[4];
+    for (size_t i = 0; i < n; ++i) proj[i] = {coord(corners[i], a), coord(corners[i], b)};
+    int32_t* o = out.data();
+    if (n == 3) return cut_three(proj, 0, 1, 2, -1, o);
+
+    for (int i = 0; i < 4; ++i)
+        if (tri_collinear(proj[i], proj[(i + 3) % 4], proj[(i + 1) % 4])) return -1;
+    int f = 0;
+    for (int i = 1; i < 4; ++i)
+        if (proj[i].a < proj[f].a) f = i;
+    const int pv = (f + 3) % 4, nx = (f + 1) % 4, q = (f + 2) % 4;
+    const tri_point F = proj[f], P = proj[pv], X = proj[nx], Q = proj[q];
+    const tri_point e = X.a > P.a ? X : P;
+    bool diagonal = false;
+    if (Q.a <= e.a || !(Q.a > std::max(edge_reach(P, F), edge_reach(X, F)))) {
+        // The candidate's edge runs to the previous corner, which never lies inside that corner's own
+        // edge: only the next corner's edge can hold it.
+        if (on_segment(Q, X, F) && on_segment(P, X, F)) return -1;
+        diagonal = (Q.a < e.a || (Q.a == e.a && std::fabs(Q.b - F.b) < std::fabs(e.b - F.b))) &&
+                   tri_point_in_corner(Q, F, P, X);
+    }
+    if (diagonal) {
+        const int32_t t = cut_three(proj, f, nx, q, 1, o);
+        return t + cut_three(proj, q, pv, f, 1, o + 3 * t);
+    }
+    o[0] = pv;
+    o[1] = f;
+    o[2] = nx;
+    // The three left, in list order; the one opposite f kept its neighbours.
+    int32_t rest[3], k = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        if (i != f) rest[k++] = i;
+    return 1 + cut_three(proj, rest[0], rest[1], rest[2], q < f ? q : q - 1, o + 3);
+}

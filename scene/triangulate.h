@@ -26,6 +26,11 @@ int32_t tri_triangulate(heap_vector<tri_list>& contours, std::span<const vec3> p
 int64_t tri_triangle_bound(std::span<const tri_list> contours);
 // Frees the cutter's work arrays, which are kept from one polygon to the next.
 void tri_free_work();
+// An outline of three or four corners, given by their positions, cut without the general machinery:
+// writes corner numbers (0..3), 3 per triangle, exactly as tri_triangulate would cut that outline, and
+// gives the number of triangles; -1 for a quadrilateral it cannot settle so (a corner on the line of its
+// neighbours, an edge along a corner's edge), which the general cutter must take.
+int32_t tri_cut_small(std::span<const vec3> corners, std::span<int32_t, 6> out);
 
 // The steps of the cutter, over projected positions (indexed by position index).
 vec3 tri_newell_normal(const tri_list& contour, std::span<const vec3> positions);

@@ -1,5 +1,6 @@
 #include "shading/graph_compile.h"
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -166,11 +167,18 @@ double graph_take_real(graph_link** cursor) {
     return v;
 }
 
+namespace {
+
+// Held to 0..255 as every colour read from tree lines is, so that the tree saves as it was compiled.
+int32_t take_channel(graph_link** cursor) { return std::clamp(double_to_i32(graph_take_real(cursor) * 255), 0, 255); }
+
+} // namespace
+
 void graph_take_colour(graph_link** cursor, rgb_triple& rgb) {
     if (!*cursor) return;
-    rgb.red = double_to_i32(graph_take_real(cursor) * 255);
-    rgb.green = double_to_i32(graph_take_real(cursor) * 255);
-    rgb.blue = double_to_i32(graph_take_real(cursor) * 255);
+    rgb.red = take_channel(cursor);
+    rgb.green = take_channel(cursor);
+    rgb.blue = take_channel(cursor);
 }
 
 void graph_take_vector(graph_link** cursor, vec3& v) {
@@ -365,5 +373,9 @@ tree_node* graph_compile_tree(graph* g) {
         unbind_all(g);
         return nullptr;
     }
+    // Nodes the tree does not reach keep no slot of a bound one, so that the shader saved in the current
+    // layout is bound the same way when it is read back.
+    for (graph_node* k = g->nodes; k; k = k->next)
+        if (is_tree_type(k) && !k->tree) k->in_format = compile_slot++;
     return tree;
 }

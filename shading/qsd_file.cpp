@@ -68,6 +68,8 @@ tree_node* read_shader_tree(material* m) {
     shader_tree_flag flag;
     tree_node* tree = db_read_tree_into_material(m);
     db_load_map_textures();
+    // The maps are resolved; entries left in the queue would point into a tree its caller may free.
+    db_map_queue_clear();
     return tree;
 }
 

@@ -780,3 +780,116 @@ TEST_F(text_scanner_test, rewinding_starts_the_source_again) {
     EXPECT_FALSE(scan_guarded(scan_rewind, &alert));
     EXPECT_EQ(alert, 5);
 }
+
+namespace {
+
+// A line copied one character at a time through scan_getc: the rule scan_copy_line must keep.
+int copy_line_by_getc(std::span<char> buf) {
+    const size_t cap = buf.empty() ? 0 : buf.size() - 1;
+    size_t n = 0;
+    bool any = false, too_long = false;
+    for (;;) {
+        int c = scan_getc();
+        if (c == -1) {
+            if (!any) {
+                if (!buf.empty()) buf[0] = 0;
+                return -1;
+            }
+            break;
+        }
+        any = true;
+        if (c == '\r' || c == '\n') {
+            scan_eat_line_pair(c);
+            break;
+        }
+        if (n < cap)
+            buf[n++] = static_cast<char>(c);
+        else
+            too_long = true;
+    }
+    if (!buf.empty()) buf[n] = 0;
+    return too_long ? -2 : static_cast<int>(n);
+}
+
+// Reads the open source to its end a line at a time, peeking at the character after every second line
+// (read and pushed back), and tells each result, what was stored, the line count, the position and the
+// last line end.
+std::string copy_transcript(int (*copy)(std::span<char>), size_t capacity) {
+    std::unique_ptr<char[]> buf(new char[capacity ? capacity : 1]);
+    std::string out;
+    for (int k = 0; k < 100000; ++k) {
+        const int r = copy(std::span<char>(buf.get(), capacity));
+        const size_t stored = r >= 0 ? static_cast<size_t>(r) : r == -2 ? capacity - 1 : 0;
+        out += std::to_string(r) + "[" + (capacity ? std::string(buf.get(), stored) : "") + "]L" +
+               std::to_string(scan_line) + "@" + std::to_string(scan_tell()) + "x" + show_char(scan_last_line_end()) +
+               " ";
+        if (r == -1) break;
+        if (k % 2) {
+            const int c = scan_getc();
+            scan_ungetc(c);
+            out += "peek " + show_char(c) + " L" + std::to_string(scan_line) + " ";
+        }
+    }
+    return out + (scan_at_end ? "END" : "more");
+}
+
+} // namespace
+
+// Whole lines are copied a run at a time and read exactly as one character at a time: the same results,
+// texts, line counts and positions, line-end pairs (split by a block end too), push-backs and ends.
+TEST_F(text_scanner_test, a_line_copied_whole_reads_as_one_copied_by_character) {
+    const std::string inputs[] = {
+        "abc\ndef\n",
+        "a\r\nb\n\rc\r\rd\n\ne",
+        "\n\n\r\n\r",
+        "",
+        "no line end",
+        "x\r",
+        "  8\n3DFACE\n 10\n0.500000\r\n",
+        "a line longer than the buffer is\nread to its end\r\nok",
+        std::string("a nul \0 inside\nand after", 24),
+        "tab\tand  blanks \r\n\n",
+    };
+    for (size_t capacity : {size_t{0}, size_t{1}, size_t{5}, size_t{64}}) {
+        for (const std::string& in : inputs) {
+            for (bool short_reads : {false, true}) {
+                // As it stands, then with every byte of it in turn first in a new block.
+                for (size_t k = 0; k <= in.size() + 1; ++k) {
+                    SCOPED_TRACE(::testing::Message() << "capacity " << capacity << ", \"" << in << "\", cut " << k
+                                                      << (short_reads ? ", short reads" : ""));
+                    const std::string text =
+                        k == 0 ? in : std::string(scan_buffer_size - (k - 1) - 1, '-') + "\n" + in;
+                    std::string want, got;
+                    for (auto [copy, out] : {std::pair{&copy_line_by_getc, &want}, std::pair{&scan_copy_line, &got}}) {
+                        open_text(text);
+                        if (short_reads) fio_fail(fio_op::read, 0, 1000);
+                        *out = copy_transcript(copy, capacity);
+                        fio_clear_faults();
+                        scan_close();
+                    }
+                    ASSERT_EQ(got, want);
+                }
+            }
+        }
+    }
+
+    // Where the end is not allowed, running into it is alert 5, after the same lines.
+    for (const char* in : {"a\nb", "a\n", "a\r"}) {
+        SCOPED_TRACE(in);
+        std::string want, got;
+        for (auto [copy, out] : {std::pair{&copy_line_by_getc, &want}, std::pair{&scan_copy_line, &got}}) {
+            write_file("in.txt", in);
+            scan_end_ok = 0;
+            int alert = 0;
+            EXPECT_FALSE(scan_guarded(
+                [&] {
+                    ASSERT_EQ(scan_open("in.txt"), 1);
+                    char buf[8];
+                    for (;;) *out += std::to_string(copy(std::span<char>(buf))) + buf + "L" + std::to_string(scan_line) + " ";
+                },
+                &alert));
+            EXPECT_EQ(alert, 5);
+        }
+        EXPECT_EQ(got, want);
+    }
+}

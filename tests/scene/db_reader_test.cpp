@@ -5,6 +5,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../shading/tree_fixture.h"
@@ -564,4 +566,66 @@ TEST_F(db_reader_test, a_big_polygon_is_cut_without_recursion) {
     EXPECT_TRUE(alerts().empty());
     EXPECT_EQ(scene_face_count, n - 2);
     EXPECT_EQ(material_table[0].smooth_threshold, 0.5);
+}
+
+// Quadrilaterals are cut on the spot unless only the general cutter can tell how. The same corners given
+// as one-contour polygons with holes, which always take the general cutter, give the same faces in the same
+// order, and the same box, signed zeros included.
+TEST_F(db_reader_test, quadrilaterals_load_as_the_general_cutter_cuts_them) {
+    std::string vertices;
+    int32_t nv = 0;
+    const double coords[] = {-0.0, 0.0, 1, 2, 3};
+    for (double x : coords)
+        for (double y : {0.0, 1.0, -0.0})
+            for (double z : coords) {
+                char line[96];
+                std::snprintf(line, sizeof line, "%g %g %g\n", x, y, z);
+                vertices += line;
+                ++nv;
+            }
+    uint64_t seed = 5;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int32_t>(seed >> 33);
+    };
+    for (int i = 0; i < 40; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", (next() % 100000) / 7.0, (next() % 100) / 3.0,
+                      (next() % 100000) / 11.0);
+        vertices += line;
+        ++nv;
+    }
+    // The first one takes the box from nothing: its corners 11 (-0, -0, 0) and 15 (0, 0, -0) tie at zero.
+    std::string direct = "p 0 4 11 15 69 49\n", general = "h 1 1 4 11 15 69 49\n";
+    const int quads = 1501;
+    for (int i = 1; i < quads; ++i) {
+        // Corners from the small grid mostly, so that ties, repeats and straight runs come up.
+        const int32_t pool = i % 3 == 0 ? nv : nv - 40;
+        std::string corners;
+        for (int k = 0; k < 4; ++k) corners += " " + std::to_string(next() % pool);
+        direct += "p 0 4" + corners + "\n";
+        general += "h 1 1 4" + corners + "\n";
+    }
+    read_text("quads.db", "2\ne 1 1 1 0 0 0 0 0 0 0 0 0 6 1\ne 1 1 1 0 0 0 0 0 0 0 0 0 6 1\n" +
+                              std::to_string(nv) + "\n" + vertices + "0\n" + std::to_string(2 * quads) + "\n" +
+                              direct + general + "0\n");
+    EXPECT_TRUE(alerts().empty());
+    const int32_t made = material_face_counts[0];
+    ASSERT_EQ(material_face_counts[1], made);
+    ASSERT_EQ(scene_face_count, 2 * made);
+    EXPECT_GT(made, quads);
+    for (int32_t f = 0; f < made; ++f) {
+        scene_face a = face(f), b = face(f + made);
+        ASSERT_EQ(a.v, b.v) << "face " << f;
+        EXPECT_EQ(a.flags, b.flags);
+        EXPECT_EQ(a.normal, b.normal);
+        EXPECT_EQ(std::make_tuple(a.offset, a.proj_area, a.angle_a, a.angle_b),
+                  std::make_tuple(b.offset, b.proj_area, b.angle_a, b.angle_b));
+    }
+    const material_box &p = material_boxes[0], &h = material_boxes[1];
+    for (auto [x, y] : {std::pair{p.min.x, h.min.x}, {p.min.y, h.min.y}, {p.min.z, h.min.z}, {p.max.x, h.max.x},
+                        {p.max.y, h.max.y}, {p.max.z, h.max.z}}) {
+        EXPECT_EQ(x, y);
+        EXPECT_EQ(std::signbit(x), std::signbit(y));
+    }
 }

@@ -386,3 +386,34 @@ TEST_F(dxf_geometry_test, a_thick_line_rises_along_its_extrusion_vector_as_writt
     ASSERT_EQ(g.size(), 1u);
     expect_points(g[0], {{1, 2, 3}, {4, 2, 3}, {4, 8, 3}, {1, 8, 3}});
 }
+
+// The polygon lines' numbers are those "%d" writes, negative and extreme ones included.
+TEST_F(dxf_geometry_test, polygon_lines_write_their_numbers_as_printf_does) {
+    const int32_t values[] = {0,          1,          -1,        9,         10,        -10,       99,
+                              100,        12345,      -12345,    999999999, 1000000000, -999999999,
+                              2147483647, -2147483647, INT32_MIN, 65536,     -65536};
+    for (int32_t v : values) {
+        std::string line = "o\t";
+        dxf_append_int(line, v);
+        char want[32];
+        std::snprintf(want, sizeof want, "o\t%d", v);
+        EXPECT_EQ(line, want);
+    }
+    fio_stream ply;
+    ASSERT_TRUE(ply.open("ply.txt", fio_update_truncate));
+    dxf_poly_file = &ply;
+    dxf_current_layer = 3;
+    std::string want;
+    for (int32_t layer : {-1, 0, 7, 123456, INT32_MAX, -5, INT32_MIN}) {
+        for (int32_t last : {-1, 0, 2, INT32_MAX - 1, -7, INT32_MIN}) {
+            dxf_sink_begin_polygon(layer, last);
+            dxf_sink_end_polygon();
+            char head[64];
+            std::snprintf(head, sizeof head, "o\t%d\t%d\t\n", layer == -1 ? 3 : layer, last + 1);
+            want += head;
+        }
+    }
+    dxf_poly_file = nullptr;
+    ASSERT_TRUE(ply.close());
+    EXPECT_EQ(::read_file("ply.txt"), want);
+}

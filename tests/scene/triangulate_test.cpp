@@ -1,5 +1,7 @@
 #include "scene/triangulate.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -366,4 +368,105 @@ TEST_F(triangulate_test, the_bound_counts_contours_and_vertices) {
     c[1].resize(4);
     c[2].resize(3);
     EXPECT_EQ(tri_triangle_bound(c), 10 + 4 + 3 + 6 - 4);
+}
+
+namespace {
+
+// The general cutter on one outline of the given corners.
+std::vector<int32_t> cut_outline(const std::vector<vec3>& corners) {
+    input in;
+    in.pos = corners;
+    in.contours.emplace_back();
+    for (size_t i = 0; i < corners.size(); ++i) in.contours[0].push_back(static_cast<int32_t>(i));
+    return cut(std::move(in));
+}
+
+// The direct path's triangles, or nothing and false where it leaves the outline to the general cutter.
+bool cut_direct(const std::vector<vec3>& corners, std::vector<int32_t>& got) {
+    std::array<int32_t, 6> out{};
+    const int32_t t = tri_cut_small(corners, out);
+    got.assign(out.begin(), out.begin() + std::max(t, 0) * 3);
+    return t >= 0;
+}
+
+} // namespace
+
+// Wherever the direct path settles a triangle or a quadrilateral, it gives the general cutter's
+// triangles in its order; where it cannot tell, it says so. Named cases first, then corners on a coarse
+// grid in space, where ties, repeats, straight runs, crossings and every projection plane come up.
+TEST_F(triangulate_test, small_outlines_cut_directly_as_the_general_cutter_cuts_them) {
+    const struct {
+        const char* what;
+        std::vector<vec3> corners;
+        bool settled; // the direct path must take it
+    } cases[] = {
+        {"a triangle", {{0, 0, 0}, {4, 1, 0}, {1, 3, 0}}, true},
+        {"a triangle turned the other way", {{0, 0, 0}, {1, 3, 0}, {4, 1, 0}}, true},
+        {"a flat triangle", {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}}, true},
+        {"a triangle with a repeated corner", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}}, true},
+        {"a square: two corners tie for the left", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, true},
+        {"a square given clockwise", {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, true},
+        {"a dart cut along its diagonal", {{0, 0, 0}, {10, -1, 0}, {3, 1, 0}, {10, 4, 0}}, true},
+        {"a deep dart cut along its diagonal", {{0, 0, 0}, {10, -5, 0}, {8, 0, 0}, {10, 5, 0}}, true},
+        {"a dart, its reflex corner beside the left", {{0, 0, 0}, {10, -5, 0}, {10, 5, 0}, {6, 0, 0}}, true},
+        {"a crossed quadrilateral", {{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}, true},
+        {"a wall in a plane of x", {{5, 0, 0}, {5, 10, 0}, {5, 10, 10}, {5, 0, 10}}, true},
+        {"a floor in a plane of y", {{0, 2, 0}, {0, 2, 7}, {9, 2, 7}, {9, 2, 0}}, true},
+        {"a bent quadrilateral", {{0, 0, 0}, {25, 3, 0}, {25, -2, 25}, {0, 1, 25}}, true},
+        {"a sliver", {{0, 0, 0}, {1000, 0, 0}, {1000, 0.001, 0}, {0, 0.001, 0}}, true},
+        // Corners that pass in the quadrilateral but lie on a line in the triangle left after a cut.
+        {"an ear leaving a sliver", {{-1000, -1e5, 0}, {1e6, 0, 0}, {0, 1, 0}, {0, 0, 0}}, true},
+        {"a diagonal whose first half is a sliver", {{0, 0, 0}, {1e6, 0, 0}, {1e6 - 1, 1, 0}, {1e6, 1e5, 0}}, true},
+        {"a diagonal whose second half is a sliver", {{0, 0, 0}, {1e6, -1e5, 0}, {1e6 - 1, -1, 0}, {1e6, 0, 0}}, true},
+        {"a triangle given with its last corner twice", {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}, {0, 3, 0}}, false},
+        {"a corner amid an edge", {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {0, 10, 0}}, false},
+        {"all corners on one line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, false},
+        {"a spike folded back on an edge", {{0, 0, 0}, {10, 0, 0}, {5, 0, 0}, {0, 10, 0}}, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<int32_t> got;
+        const bool settled = cut_direct(k.corners, got);
+        if (k.settled) {
+            EXPECT_TRUE(settled);
+        }
+        if (settled) {
+            EXPECT_EQ(got, cut_outline(k.corners));
+        }
+    }
+
+    uint64_t seed = 11;
+    for (int round = 0; round < 4000; ++round) {
+        const size_t n = round % 4 == 0 ? 3 : 4;
+        std::vector<vec3> corners;
+        for (size_t i = 0; i < n; ++i) {
+            // Mostly a plane of z = 0, sometimes tilted or any: the projection then changes plane. Every
+            // other round takes any coordinates, where darts and crossings come without ties.
+            const bool grid = round % 2 == 0;
+            auto pick = [&](uint64_t k) { return grid ? static_cast<double>(lcg(seed) % k) : 1000 * unit(seed); };
+            const double x = pick(4), y = pick(4);
+            corners.push_back({x, y, round % 3 == 0 ? pick(3) : 0});
+        }
+        if (round % 7 == 0)
+            for (vec3& v : corners) v = {v.x * 1e-3, v.y * 1e-3, v.z * 1e-3};
+        std::vector<int32_t> got;
+        if (!cut_direct(corners, got)) {
+            ASSERT_EQ(n, 4u) << "round " << round;
+            continue;
+        }
+        const std::vector<int32_t> want = cut_outline(corners);
+        ASSERT_EQ(got, want) << "round " << round;
+        input in;
+        in.pos = corners;
+        in.contours.emplace_back();
+        for (size_t i = 0; i < n; ++i) in.contours[0].push_back(static_cast<int32_t>(i));
+        ASSERT_EQ(ref_triangulate(in.contours, in.pos), want) << "round " << round;
+    }
+}
+
+TEST_F(triangulate_test, small_outlines_with_a_corner_at_infinity_give_nothing) {
+    std::array<int32_t, 6> out{};
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(tri_cut_small(std::vector<vec3>{{0, 0, 0}, {1, 0, 0}, {inf, 1, 0}, {0, 1, 0}}, out), 0);
+    EXPECT_EQ(tri_cut_small(std::vector<vec3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {2, 2, 0}}, out), -1);
 }

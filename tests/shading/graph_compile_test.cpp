@@ -70,6 +70,15 @@ protected:
     tree_node* tree = nullptr;
 };
 
+TEST_F(graph_compile_test, colour_channels_beyond_0_to_1_are_held_to_0_to_255) {
+    specs.push_back({2, GRAPH_QM4_LEAF, join({printers({8, -1, 0.5}), zeros(15), {root_id}})});
+    ASSERT_NE(compile(), nullptr);
+    const rgb_triple& c = static_cast<tree_leaf*>(tree)->shade.diffuse;
+    EXPECT_EQ(c.red, 255);
+    EXPECT_EQ(c.green, 0);
+    EXPECT_EQ(c.blue, 127);
+}
+
 TEST_F(graph_compile_test, a_leaf_takes_its_arguments_from_printers_and_the_printers_used_only_by_it_go) {
     std::vector<int32_t> args = printers({1.0, 0.5, 0.25, 0.125, 0.75, 0.996, 0.5, 0, 0, 0, 0, 1, 0.25, 0.25});
     specs.push_back({20, GRAPH_PRINTER, {}, 0.25}); // also feeds a function

@@ -210,6 +210,7 @@ TEST_F(shader_file_test, with_a_tree_asked_for_the_tree_is_read_and_bound) {
     EXPECT_EQ(g->nodes->next->next->tree, tree);
     EXPECT_EQ(g->nodes->next->next->next->tree, m->child);
     EXPECT_EQ(tree_from_shader_file, 0);
+    EXPECT_EQ(pending_maps.count, 0) << "no queued map points into the tree handed out";
     EXPECT_TRUE(alerts().empty());
 }
 
@@ -677,4 +678,33 @@ TEST_F(shader_file_test, an_older_file_reaches_a_compiled_bound_tree_and_saves_i
     g = qsd_read_file("veined.qsd", nullptr, nullptr);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(qsd_old_root, nullptr) << "nothing of the older reader outlives the read";
+}
+
+TEST_F(shader_file_test, an_older_file_with_a_node_its_tree_does_not_reach_saves_and_reads_back_bound) {
+    std::string text = read_file(std::string(QUILVAR_SOURCE_DIR) + "/tests/shading/old_layout/veined_tiles.qsd");
+    text += "OBJET : qm4 leaf\rrectangle: 250,210,330,240\ridentificateur: 40\rnombre de connexions: 19\r"
+            "liste de connexion:";
+    for (int i = 0; i < 19; ++i) text += " 20";
+    write_file("stray.qsd", text + "\r");
+    g = qsd_read_file("stray.qsd", &tree, nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(tree, nullptr);
+    int32_t bound = 0;
+    graph_node* stray = nullptr;
+    for (graph_node* n : nodes_of(g)) {
+        if (n->id == 40) stray = n;
+        else if (n->tree) ++bound;
+    }
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(stray->tree, nullptr);
+    EXPECT_EQ(stray->in_format, bound) << "numbered after the bound nodes";
+
+    ASSERT_EQ(qsd_write_file(g, tree, "stray2.qsd"), 1);
+    tree_node* back = nullptr;
+    graph* read = qsd_read_file("stray2.qsd", &back, nullptr);
+    EXPECT_NE(read, nullptr) << "the graph still fits its tree";
+    EXPECT_NE(back, nullptr);
+    EXPECT_TRUE(alerts().empty());
+    graph_free(read);
+    tree_free(back);
 }
