@@ -16,6 +16,7 @@
 #include "materials/lib_browser.h"
 #include "render/background.h"
 #include "render/camera.h"
+#include "render/final_render.h"
 #include "render/pixel_reshade.h"
 #include "render/render_progress.h"
 #include "render/render_settings.h"
@@ -52,6 +53,7 @@ constexpr size_t name_size = 256;
 constexpr int alert_disk_full = 2;
 constexpr int alert_unreadable = 9;
 constexpr int alert_cannot_create = 21;
+constexpr int alert_no_swap = 32;
 constexpr int alert_other_size = 69;
 constexpr int alert_complete = 70;
 constexpr int msg_bucketing_title = 68;
@@ -70,18 +72,6 @@ saved_subwindow interactive_subwindow{};
 
 // The file being resumed, once it has been moved out of the output's way.
 std::array<char, name_size> resume_old_name{};
-
-// ---- stand-ins for the scan-line renderer's steps until it is built: nothing is filed or rendered
-
-void final_setup_antialias() {}
-void final_alloc() {}
-void final_buckets_alloc() {}
-void final_buckets_flush() {}
-void final_split_transparency() {}
-void final_free() {}
-void final_bucket_facet(int32_t) {}
-int final_render_plain() { return 0; }
-int final_render_antialiased() { return 0; }
 
 // ---- names
 
@@ -135,9 +125,9 @@ std::string free_name(const std::string& base, const std::string& ext) {
 void mark_transparent_materials() {
     for (int32_t i = 0; i < material_count; ++i) {
         material& m = material_table[static_cast<size_t>(i)];
-        m.flags &= ~MAT_DRAWN_TRANSPARENT;
+        m.flags &= ~MAT_TRANS_LIST;
         if (view_transparency && (m.flags & MAT_TRANSPARENT) && (!(m.flags & MAT_REFRACTIVE) || !view_raytracing))
-            m.flags |= MAT_DRAWN_TRANSPARENT;
+            m.flags |= MAT_TRANS_LIST;
     }
 }
 
@@ -452,7 +442,7 @@ int render_bucket_all_facets() {
     const int32_t step = std::max(faces / 100, 1);
     int32_t pending = 0;
     for (int32_t i = 0; i < faces; ++i) {
-        final_bucket_facet(i);
+        final_bucket_facet(vm_elem<scene_face>(scene_face_array, i), i);
         ++pending;
         if ((i & 127) == 127 && pending >= step) {
             progress_advance(0, pending);
@@ -520,7 +510,11 @@ int render_final_image() {
     render_display_size(width, height);
     render_display_alloc(width, height);
     view_build_matrix();
-    final_alloc();
+    if (!final_alloc()) {
+        alert(alert_no_swap);
+        render_close_output();
+        return 0;
+    }
     if (face_count() > 0 && !render_bucket_all_facets()) {
         render_close_output();
         return 0;

@@ -16,10 +16,6 @@ struct pixel32;
 struct swap_file;
 struct window_rec;
 
-// The material bit the run sets on what is drawn through the transparent lists: transmitting materials
-// that are not traced as refracting.
-constexpr uint32_t MAT_DRAWN_TRANSPARENT = 0x10;
-
 extern int final_render_running;        // set for the whole of a run
 extern window_rec* final_render_window; // the window that shows the final render, null when none
 extern int render_abort;                // stop request: the user, a failure, the quit request

@@ -33,9 +33,12 @@ struct vertex_facet_block {
     int32_t next_block; // -1 at the end of the chain
 };
 
-// Face flags: bits 0-1 the dominant axis of the normal; value 8 belongs to the final renderer.
+// Face flags: bits 0-1 the dominant axis of the normal.
 constexpr uint8_t FACE_AXIS_MASK = 3;
 constexpr uint8_t FACE_SMOOTH = 4;
+// Set by the final renderer's bucketing when the face lies wholly inside the view: its activation skips
+// the clipping. A render thus writes into the scene's face records.
+constexpr uint8_t FACE_NO_CLIP = 8;
 
 struct scene_face {
     uint16_t material; // 8 bits in the renderer, 16 in the installer: one field holds both
@@ -50,7 +53,10 @@ struct scene_face {
 
 constexpr uint32_t MAT_TRANSPARENT = 1;
 constexpr uint32_t MAT_REFRACTIVE = 2;
-constexpr uint32_t MAT_REFLECTIVE = 8; // 0x10 is the final render run's
+constexpr uint32_t MAT_REFLECTIVE = 8;
+// Drawn through the final renderer's transparent lists: set by the final render run for transmitting
+// materials that are not traced as refracting.
+constexpr uint32_t MAT_TRANS_LIST = 0x10;
 constexpr uint32_t MAT_ON_SCREEN = 0x20;
 constexpr uint32_t MAT_HAS_FACES = 0x40;
 constexpr uint32_t MAT_HIDDEN = 0x80;

@@ -97,7 +97,7 @@ TEST_F(render_run_test, ray_tracing_switched_during_a_render_acts_from_the_next_
     std::vector<int> traced, listed;
     rows_from(test_pattern, [&](int j) {
         traced.push_back(view_raytracing);
-        listed.push_back(material_table[size_t(glass)].flags & MAT_DRAWN_TRANSPARENT ? 1 : 0);
+        listed.push_back(material_table[size_t(glass)].flags & MAT_TRANS_LIST ? 1 : 0);
         if (j == 10) render_set_option(0, 1);
     });
     const int toggles_before = cmd_menu_calls.render_toggles;
