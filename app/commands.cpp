@@ -2,6 +2,7 @@
 
 #include "images/catalog.h"
 #include "materials/selection.h"
+#include "render/pixel_reshade.h"
 #include "scene/open_queue.h"
 #include "scene/scene_model.h"
 #include "ui/interface_glue.h"
@@ -43,4 +44,20 @@ void cmd_menus_update() {}
 
 void cmd_check_current_object() {
     for (int32_t i = 0; i < material_count; ++i) menu_check(command_first_object + i, i == cur_material_index);
+}
+
+cmd_menu_call_log cmd_menu_calls;
+
+void cmd_check_render_toggles() {
+    ++cmd_menu_calls.render_toggles;
+    menu_check(command_raytracing, view_raytracing);
+    menu_check(command_transparency, view_transparency);
+    menu_check(command_shadows, view_shadows);
+}
+
+void cmd_menus_busy() { ++cmd_menu_calls.busy; }
+
+void cmd_enable_print(int on) {
+    ++(on ? cmd_menu_calls.print_on : cmd_menu_calls.print_off);
+    menu_enable(command_print, on);
 }

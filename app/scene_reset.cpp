@@ -45,7 +45,7 @@ void app_scene_reset() {
     db_vertex_base = db_vertex_end = 0;
     atm_enabled = 0;
     scene_opt_name[0] = 0;
-    render_settings_init(&cur_render_settings);
+    render_settings_reset();
     view_shadows = view_transparency = view_raytracing = 0;
     db_map_queue_clear();
     tex_free_all();

@@ -99,6 +99,7 @@ void vp_apply(const viewpoint& v) {
     cam_up = v.up;
     cam_pitch = v.pitch;
     cam_focal_angle = v.focal;
+    view_update_direction();
 }
 
 void vp_apply_defined() {

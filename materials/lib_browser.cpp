@@ -1,3 +1,11 @@
 #include "materials/lib_browser.h"
 
+int lib_browser_suspend_count = 0;
+
 void lib_browser_close(int) {}
+
+void lib_browser_suspend() { ++lib_browser_suspend_count; }
+
+void lib_browser_resume() {
+    if (lib_browser_suspend_count > 0) --lib_browser_suspend_count;
+}

@@ -1,5 +1,11 @@
-// The shader-library browser window (only what the import needs so far).
+// The shader-library browser window (only what the import and the long operations need so far).
 #pragma once
 
 // Closes the browser when it is open; `keep_selection` as the caller asks.
 void lib_browser_close(int keep_selection);
+
+// Long operations suspend the browser while they run; suspensions nest. Only the depth is kept so far:
+// the browser that closes at the first and reopens at the last comes with the browser window.
+extern int lib_browser_suspend_count;
+void lib_browser_suspend();
+void lib_browser_resume();

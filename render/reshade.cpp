@@ -10,6 +10,7 @@
 
 int view_dirty = 0;
 int render_restart_pass = 0;
+int render_idle = 0;
 uint32_t* view_redo_mask = nullptr;
 uint32_t* view_recast_mask = nullptr;
 uint32_t* view_remask_mask = nullptr;

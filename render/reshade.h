@@ -8,6 +8,9 @@
 
 extern int view_dirty;          // the sets gained pixels: the loop has work
 extern int render_restart_pass; // the next pass starts at the top row
+// The main loop is waiting for input: set whenever it pumps events, cleared by the visible-surface pass
+// and by a final render. Dropped files are taken only while it is set.
+extern int render_idle;
 // view_dirty_words words each; null before the first pass.
 extern uint32_t* view_redo_mask;
 extern uint32_t* view_recast_mask;

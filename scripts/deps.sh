@@ -16,10 +16,13 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(cups printer-driver-cups-pdf ghostscript xclip)
   # The fuzz targets: clang and its libFuzzer runtime.
   packages+=(clang libclang-rt-dev)
+  # The independent renderer our final images are held against.
+  packages+=(povray)
 fi
-# Peers the benchmarks measure against (stb_image for the picture readers, Embree for rays).
+# Peers the benchmarks measure against (stb_image for the picture readers, Embree for rays, POV-Ray for
+# final images).
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(libstb-dev libembree-dev)
+  packages+=(libstb-dev libembree-dev povray)
 fi
 missing=()
 for p in "${packages[@]}"; do
