@@ -3,6 +3,8 @@
 #include "images/catalog.h"
 #include "materials/selection.h"
 #include "render/pixel_reshade.h"
+#include "render/render_run.h"
+#include "render/render_settings.h"
 #include "scene/open_queue.h"
 #include "scene/scene_model.h"
 #include "ui/interface_glue.h"
@@ -20,6 +22,11 @@ int cmd_dispatch(int command) {
     case command_preferences:
     case command_output_settings: ui_set_mode(command); return 1;
     case command_undo: ui_undo_panel(); return 1;
+    case command_final_render:
+        render_resume = 0;
+        render_wait = 1;
+        render_run(nullptr, 0);
+        return 1;
     case command_pick_mode:
         ui_enter_pick_mode();
         ui_enter_material_mode();

@@ -13,6 +13,7 @@ constexpr int command_pick_mode = 30;     // 30 to 36: the editing modes
 constexpr int command_camera_mode = 36;
 constexpr int command_status_line = 71;
 constexpr int command_output_settings = 80;
+constexpr int command_final_render = 81;
 constexpr int command_print = 12;
 constexpr int command_raytracing = 60;    // 60 to 62: the render switches
 constexpr int command_transparency = 61;
@@ -21,7 +22,7 @@ constexpr int command_first_object = 800; // 800 + i: object i
 constexpr int command_quit = 999;
 
 // Runs the command; 1 when it is one the dispatcher knows (only the command-file commands, the editing
-// modes, undo, the status line and quit so far).
+// modes, undo, the status line, the final render to a new file and quit so far).
 int cmd_dispatch(int command);
 
 // Greys and checks the menu items for the current state (only the call so far).

@@ -8,3 +8,5 @@ render_settings output_panel_undo{};
 void output_panel_snapshot() { output_panel_undo = output_panel_copy; }
 
 void output_panel_revert() { std::swap(output_panel_copy, output_panel_undo); }
+
+void output_count_lists() {}

@@ -10,3 +10,6 @@ extern render_settings output_panel_undo;
 void output_panel_snapshot();
 // Swaps the copy and the undo copy.
 void output_panel_revert();
+
+// Counts the entries of the window's output lists at start-up. (Least form: the lists come with the window.)
+void output_count_lists();

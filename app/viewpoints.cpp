@@ -133,3 +133,5 @@ void vp_editor_revert() {
     *v = vp_editor_state.undo;
     ui_scene_modified = 1;
 }
+
+void vp_default_names() {}

@@ -42,6 +42,8 @@ struct vp_editor_record {
 extern vp_editor_record vp_editor_state;
 
 void vp_reset_table();
+// The names new viewpoints get, from the messages. (Least form: the names come with the viewpoints list.)
+void vp_default_names();
 viewpoint* vp_table(int* count);
 void vp_direction(viewpoint* vp);
 

@@ -1,9 +1,13 @@
 #include "materials/panels.h"
 
 #include "materials/selection.h"
+#include "render/render_window.h"
 #include "materials/shader_panel.h"
 #include "scene/scene_model.h"
 #include "shading/graph_controls.h"
+#include "ui/menus.h"
+#include "ui/status_line.h"
+#include "ui/widget_text.h"
 
 std::function<void(int code)> panel_open_observer;
 
@@ -65,3 +69,12 @@ int panel_code_for_node(char kind) {
 
 // The property tree comes with its panel; until then nothing is shown.
 void ptree_close() {}
+
+void panel_init_screen() {
+    wid_text_style(0, 0xFFFFFF, 0x000000, 0x000000, 500);
+    wid_text_editing_on();
+    menu_build_and_draw();
+    render_win_open();
+    status_open_if_saved();
+    if (status_is_open()) status_show_default();
+}

@@ -32,6 +32,9 @@ void panel_close();
 int panel_code_for_node(char kind);
 // Closes the property tree's buttons or diagram.
 void ptree_close();
+// The screen at start-up: text fields editable in the program's colours, the menu bar built and drawn,
+// the render window opened, the status line opened when the saved placements say so, with its default line.
+void panel_init_screen();
 
 // Test seam: runs once a panel is open, where its own opening steps would run.
 extern std::function<void(int code)> panel_open_observer;

@@ -75,3 +75,5 @@ void render_win_blit_all() {
         render_win_draw_row(row, reinterpret_cast<const uint32_t*>(vm_at(render_image, row)));
     render_draw_overlays();
 }
+
+void render_indiq_reset() {}

@@ -46,3 +46,6 @@ void render_win_draw_row(int row, const uint32_t* pixels);
 // Every row of the image into the render window, between the overlay steps; nothing without the image or
 // the window.
 void render_win_blit_all();
+
+// Both overlay stacks emptied (start-up). (Least form: the stacks come with the renderer's overlays.)
+void render_indiq_reset();

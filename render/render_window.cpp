@@ -16,3 +16,6 @@ int render_win_set_title(const char* name) {
     win_set_title(render_window, render_win_title);
     return 1;
 }
+
+void render_win_place() {}
+void render_win_open() {}

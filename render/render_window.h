@@ -21,3 +21,8 @@ extern char render_win_title[render_win_title_size];
 // Remembers name (null: empty) as the title and shows it when the window exists; gives the caption's
 // result, 0 without a window.
 int render_win_set_title(const char* name);
+
+// Where the window goes for the shown size, and the window made anew there. (Least forms: the window
+// comes with the renderer.)
+void render_win_place();
+void render_win_open();

@@ -10,3 +10,4 @@ uint32_t* background_mask = nullptr;
 
 // The pass comes with the renderer; until then there is nothing to redo.
 void rt_redo_visibility(int) {}
+void rt_visibility_pass() {}

@@ -49,3 +49,5 @@ extern uint32_t* background_mask;
 // Runs the pass again after a change of scene or view; with keep_panel the editing mode comes back after
 // it (only the call so far).
 void rt_redo_visibility(int keep_panel);
+// The pass over the whole view. (Least form: the pass comes with the renderer.)
+void rt_visibility_pass();

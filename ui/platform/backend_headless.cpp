@@ -45,6 +45,13 @@ uint32_t headless_backend::ticks_ms() {
     return static_cast<uint32_t>(real_time ? monotonic_ms() : elapsed_ms);
 }
 
+void headless_backend::step() {
+    if (!step_hook || in_step_hook) return;
+    in_step_hook = true;
+    step_hook();
+    in_step_hook = false;
+}
+
 int64_t headless_backend::calendar_seconds() {
     if (real_time) return static_cast<int64_t>(::time(nullptr));
     return calendar_start + static_cast<int64_t>(elapsed_ms / 1000);

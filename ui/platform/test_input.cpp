@@ -236,6 +236,10 @@ void test_set_auto_advance(uint32_t ms) {
     if (headless_backend* h = plat_headless()) h->auto_advance_ms = ms;
 }
 
+void test_set_step_hook(std::function<void()> hook) {
+    if (headless_backend* h = plat_headless()) h->step_hook = std::move(hook);
+}
+
 uint32_t test_now_ms() {
     headless_backend* h = plat_headless();
     return h ? h->ticks_ms() : 0;

@@ -1,0 +1,3 @@
+#include "app/zoom_snapshot.h"
+
+std::string zoom_snapshot_path;

@@ -1,0 +1,3 @@
+#include "materials/clipboard.h"
+
+void mat_clipboard_reset() {}
