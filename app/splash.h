@@ -4,3 +4,4 @@
 
 void app_splash_open();
 void app_about_open();
+extern int app_about_open_calls;

@@ -1,6 +1,8 @@
 #include "app/viewpoints.h"
 
 #include "core/math.h"
+#include "materials/panels.h"
+#include "materials/selection.h"
 #include "render/camera.h"
 #include "ui/interface_glue.h"
 
@@ -39,6 +41,8 @@ viewpoint* defining() {
 }
 
 } // namespace
+
+void vp_default_names() {}
 
 void vp_reset_table() {
     viewpoint_table = empty_table();
@@ -111,7 +115,7 @@ void vp_apply_defined() {
     vp_apply(*ed.current);
 }
 
-void vp_editor_show_current() {}
+void vp_editor_show_current() { cur_panel = panel_camera; }
 
 namespace {
 
@@ -134,4 +138,3 @@ void vp_editor_revert() {
     ui_scene_modified = 1;
 }
 
-void vp_default_names() {}
