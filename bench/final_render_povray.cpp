@@ -138,8 +138,8 @@ int main(int argc, char** argv) {
     app_alloc_scene_arrays();
     db_angle_table_init();
     const room_view view = room_scene_build({true});
-    std::printf("room, comparable subset: %d faces, %d objects, %d lights\n", vm_last(scene_face_array) + 1,
-                material_count, light_count);
+    std::printf("room, comparable subset: %d faces, %d objects, %d lights; pictures in %s\n",
+                vm_last(scene_face_array) + 1, material_count, light_count, tmpl);
     cam_eye = view.eye;
     cam_target = view.target;
     cam_up = {0, 1, 0};
