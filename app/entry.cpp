@@ -36,7 +36,6 @@ constexpr int info_text_left = 48;
 constexpr int info_text_right = 300;
 constexpr int info_text_rows = 32;
 constexpr int system_menu_removed = 7;
-constexpr int about_command = 666;
 
 // Our surfaces are 32-bit, one plane, at the usual 96 logical pixels per inch.
 void read_display_caps() {
@@ -141,7 +140,7 @@ int app_main(int argc, const char* const* argv) {
     native_set_accepts_drops(main, true);
     native_system_menu_delete_at(main, system_menu_removed);
     native_system_menu_append(main, 0, "");
-    native_system_menu_append(main, about_command, "Quilvaris...");
+    native_system_menu_append(main, system_command_about, "Quilvaris...");
     plat_present();
     app_run();
 }

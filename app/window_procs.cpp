@@ -29,7 +29,6 @@ namespace {
 
 constexpr int grow_corner = 17;
 constexpr int system_command_zoom = 22;
-constexpr int system_command_about = 666;
 constexpr int label_zoom = 320;
 constexpr int about_window = 18;
 constexpr size_t dropped_path_max = 255;
