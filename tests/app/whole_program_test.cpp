@@ -13,6 +13,8 @@
 #include "core/folders.h"
 #include "samples/sample_steps.h"
 #include "tests/render/decoded_picture.h"
+#include "ui/platform/compositor.h"
+#include "ui/platform/draw_port.h"
 #include "ui/platform/platform.h"
 #include "ui/platform/test_input.h"
 
@@ -59,11 +61,19 @@ TEST_F(whole_program_test, the_sample_is_read_shown_rendered_and_the_program_end
     std::vector<std::string> titles;
     int idle_before_reading = 0;  // the loop was idle before it read the command file
     int materials_shown = -1;     // the scene's materials when the final render was asked for
+    std::vector<int> system_menu; // the main window's system-menu items once the loop runs
+    bool accepts_drops = false;
     app_on_platform_started = [&] {
         test_set_step_hook([&] {
             const std::string title = plat_headless()->title.data();
             if (titles.empty() || titles.back() != title) titles.push_back(title);
-            if (render_idle && commands_pending && material_count == 0) idle_before_reading = 1;
+            if (render_idle && commands_pending && material_count == 0) {
+                idle_before_reading = 1;
+                const native_window* main = native_find(draw_port.main_window);
+                system_menu.clear();
+                for (const native_menu_item& i : main->system_menu_items) system_menu.push_back(i.command);
+                accepts_drops = main->accepts_drops;
+            }
             const sample_steps::stage before = steps.now;
             steps.step();
             if (before == sample_steps::stage::scene_shown && steps.now != before) materials_shown = material_count;
@@ -85,6 +95,10 @@ TEST_F(whole_program_test, the_sample_is_read_shown_rendered_and_the_program_end
     EXPECT_EQ(titles[1], "QUILVARIS RENDER");
 
     EXPECT_EQ(idle_before_reading, 1);
+    ASSERT_GE(system_menu.size(), 2u);
+    EXPECT_EQ(system_menu.back(), 666);
+    EXPECT_EQ(system_menu[system_menu.size() - 2], 0) << "a separator before it";
+    EXPECT_TRUE(accepts_drops);
     EXPECT_EQ(materials_shown, 7);
     EXPECT_EQ(steps.written, path("sample/room.tga"));
     auto picture = netpbm_decode(path("sample/room.tga"), false, false);
