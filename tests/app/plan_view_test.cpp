@@ -442,3 +442,44 @@ TEST_F(plan_test, a_zoom_to_a_ten_thousandth_over_coordinates_of_ten_thousand_dr
     keys("+");
     keys("-");
 }
+
+class plan_profiles : public quilvar_test, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        quilvar_test::SetUp();
+        if (GetParam()) use_installer();
+        scene_bbox = {0, 0, 0, 10, 4, 6};
+        plan_views.recent_lines.fill(0);
+    }
+    void TearDown() override {
+        scene_bbox = {1e30, 1e30, 1e30, -1e30, -1e30, -1e30};
+        quilvar_test::TearDown();
+    }
+};
+
+TEST_P(plan_profiles, the_installer_keeps_the_bounds_of_each_projection_apart) {
+    const bool installer = GetParam();
+    bare_view b(200, 100);
+    plan_set_projection(&b.v, PLAN_TOP, 1);
+    plan_grow_bounds(&b.v, -0.25);
+    plan_project_scene(&b.v);
+    const std::array<double, 6> zoomed = b.v.bounds;
+    // y of the side view: fitted with the others (-0.4 to 4.4) in the installer, the top view's zoom here.
+    plan_set_projection(&b.v, PLAN_SIDE, 0);
+    EXPECT_NEAR(b.v.bounds[1], installer ? -0.4 : 0.8, 1e-9);
+    EXPECT_NEAR(b.v.bounds[4], installer ? 4.4 : 3.2, 1e-9);
+    plan_set_projection(&b.v, PLAN_TOP, 0);
+    if (installer) {
+        for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(b.v.bounds[k], zoomed[k], 1e-9) << k;
+    }
+}
+
+TEST_P(plan_profiles, the_installer_draws_a_line_again_where_the_renderer_skips_it) {
+    bare_view b(100, 100);
+    plan_buffer_line(&b.v, {10, 10}, {60, 40}, 0x0000FF);
+    plan_buffer_line(&b.v, {10, 10}, {60, 40}, 0x00FF00);
+    EXPECT_EQ(b.at(10, 89), GetParam() ? 0x00FF00u : 0x0000FFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(profiles, plan_profiles, ::testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "installer" : "renderer"; });
