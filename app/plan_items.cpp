@@ -66,7 +66,7 @@ void circle(const plan_view* v, plan_point centre, int64_t r) {
     auto at = [&](int degrees) {
         double s = 0, c = 0;
         math_sincos_deg(degrees, &s, &c);
-        return offset(centre, plan_to_view(std::trunc(double(r) * c)), plan_to_view(std::trunc(double(r) * s)));
+        return offset(centre, plan_to_view(double(r) * c), plan_to_view(double(r) * s));
     };
     plan_point from = at(0);
     for (int a = 18; a <= 360; a += 18) {
@@ -99,15 +99,15 @@ void cone(const plan_view* v, const plan_item* it, plan_point p, plan_point a, i
     const double ax = double(a.x - p.x), ay = double(a.y - p.y);
     const double w = std::tan(it->cone) * std::sqrt(ax * ax + ay * ay);
     const double t = std::atan2(ay, ax);
-    const int64_t m = plan_to_view(std::trunc(w * std::sin(t))), o = plan_to_view(std::trunc(w * std::cos(t)));
+    const int64_t m = plan_to_view(w * std::sin(t)), o = plan_to_view(w * std::cos(t));
     plan_window_line(v, p, {a.x - m, a.y + o});
     plan_window_line(v, p, {a.x + m, a.y - o});
 }
 
 void range_circles(const plan_view* v, const plan_item* it, plan_point p) {
     gfx_set_colour(plan_views.range_colour);
-    const int64_t r1 = it->range_near == 0 ? 0 : plan_to_view(std::trunc(v->scale * it->range_near));
-    const int64_t r2 = it->range_far == 0 ? 0 : plan_to_view(std::trunc(v->scale * it->range_far));
+    const int64_t r1 = it->range_near == 0 ? 0 : plan_to_view(v->scale * it->range_near);
+    const int64_t r2 = it->range_far == 0 ? 0 : plan_to_view(v->scale * it->range_far);
     if (r1 > 0) circle(v, p, r1);
     // Equal radii would draw one circle.
     if (r2 > 0) circle(v, p, r2 == r1 ? r2 + 1 : r2);

@@ -141,10 +141,15 @@ void project_faces(plan_view* v) {
     if (!scene_face_array || !scene_vertex_array) return;
     const uint32_t colour = static_cast<uint32_t>(plan_views.line_colour) & 0xFFFFFF;
     const int32_t last = vm_last(scene_face_array);
+    const int ah = plan_axis_h(v), av = plan_axis_v(v);
+    const double scale = v->scale, oh = v->offset_h, ov = v->offset_v;
     for (int32_t f = 0; f <= last; ++f) {
         const std::array<int32_t, 3> corners = vm_elem<scene_face>(scene_face_array, f)->v;
         std::array<plan_point, 3> p;
-        for (size_t k = 0; k < 3; ++k) p[k] = plan_project(v, vm_elem<scene_vertex>(scene_vertex_array, corners[k])->pos);
+        for (size_t k = 0; k < 3; ++k) {
+            const vec3& q = vm_elem<scene_vertex>(scene_vertex_array, corners[k])->pos;
+            p[k] = {plan_to_view(scale * plan_coord(q, ah) - oh), plan_to_view(scale * plan_coord(q, av) - ov)};
+        }
         plan_buffer_line(v, p[0], p[1], colour);
         plan_buffer_line(v, p[1], p[2], colour);
         plan_buffer_line(v, p[2], p[0], colour);
@@ -437,14 +442,8 @@ void read_colours(int window_no) {
 
 // ---- Shared with the items
 
-int64_t plan_to_view(double d) {
-    if (!(d == d)) return 0;
-    return static_cast<int64_t>(std::clamp(d, -plan_view_limit, plan_view_limit));
-}
-
 int plan_to_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-double plan_coord(const vec3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
 plan_view* plan_view_of(const window_rec* window) {
     if (!window) return nullptr;
@@ -464,8 +463,8 @@ int plan_axis_h(const plan_view* view) { return axis_h[static_cast<size_t>(std::
 int plan_axis_v(const plan_view* view) { return axis_v[static_cast<size_t>(std::clamp(view->projection, 0, 2))]; }
 
 plan_point plan_project(const plan_view* view, const vec3& p) {
-    return {plan_to_view(std::trunc(view->scale * plan_coord(p, plan_axis_h(view)) - view->offset_h)),
-            plan_to_view(std::trunc(view->scale * plan_coord(p, plan_axis_v(view)) - view->offset_v))};
+    return {plan_to_view(view->scale * plan_coord(p, plan_axis_h(view)) - view->offset_h),
+            plan_to_view(view->scale * plan_coord(p, plan_axis_v(view)) - view->offset_v)};
 }
 
 double plan_model_h(const plan_view* view, int column) {
@@ -496,25 +495,25 @@ bool plan_clip(const plan_view* view, plan_point& a, plan_point& b) {
     if (a.x < 0 && b.x < 0) return false;
     for (plan_point* p : {&a, &b})
         if (p->x < 0) {
-            p->y += plan_to_view(std::trunc(double(-p->x) * s));
+            p->y += plan_to_view(double(-p->x) * s);
             p->x = 0;
         }
     if (a.x > W - 1 && b.x > W - 1) return false;
     for (plan_point* p : {&a, &b})
         if (p->x > W - 1) {
-            p->y += plan_to_view(std::trunc(double(W - 1 - p->x) * s));
+            p->y += plan_to_view(double(W - 1 - p->x) * s);
             p->x = W - 1;
         }
     if (a.y < 0 && b.y < 0) return false;
     for (plan_point* p : {&a, &b})
         if (p->y < 0) {
-            if (!vertical && s != 0) p->x += plan_to_view(std::trunc(double(-p->y) / s));
+            if (!vertical && s != 0) p->x += plan_to_view(double(-p->y) / s);
             p->y = 0;
         }
     if (a.y > H - 1 && b.y > H - 1) return false;
     for (plan_point* p : {&a, &b})
         if (p->y > H - 1) {
-            if (!vertical && s != 0) p->x += plan_to_view(std::trunc(double(H - 1 - p->y) / s));
+            if (!vertical && s != 0) p->x += plan_to_view(double(H - 1 - p->y) / s);
             p->y = H - 1;
         }
     a.x = std::clamp<int64_t>(a.x, 0, std::max<int64_t>(W - 1, 0));

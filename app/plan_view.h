@@ -108,11 +108,15 @@ void plan_key(window_rec* window, int key);
 
 // Far beyond any window and far inside int64: products of two such values and a slope stay finite.
 constexpr double plan_view_limit = 1e15;
-// Saturating conversions: a double to a view coordinate (NaN gives 0), a view coordinate to an int.
-int64_t plan_to_view(double d);
+// Saturating conversions: a double truncated toward zero to a view coordinate (NaN gives 0), a view
+// coordinate to an int.
+inline int64_t plan_to_view(double d) {
+    if (!(d == d)) return 0;
+    return static_cast<int64_t>(d < -plan_view_limit ? -plan_view_limit : d > plan_view_limit ? plan_view_limit : d);
+}
 int plan_to_int(int64_t v);
 // Coordinate 0 (x), 1 (y) or 2 (z) of a point.
-double plan_coord(const vec3& p, int axis);
+inline double plan_coord(const vec3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 // The view of an open window, or null.
 plan_view* plan_view_of(const window_rec* window);
 // True while the view is open (listed).
