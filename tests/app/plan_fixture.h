@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "app/plan_view.h"
-#include "app/run.h"
-#include "core/paged_array.h"
 #include "scene/open_queue.h"
 #include "scene/scene_model.h"
-#include "scene/tree_lines.h"
+#include "tests/scene/scene_fixture.h"
 #include "tests/support/scene_builder.h"
 #include "tests/ui/program_windows_fixture.h"
 #include "ui/platform/cursor.h"
@@ -67,14 +65,7 @@ class plan_test : public program_windows_test {
 protected:
     void SetUp() override {
         program_windows_test::SetUp();
-        vm_init(ignore_code);
-        app_alloc_scene_arrays();
-        material_count = 0;
-        material_face_counts.fill(0);
-        scene_file_count = 0;
-        scene_face_count = -1;
-        light_count = 0;
-        db_angle_table_init();
+        scene_state_begin();
         scene_bbox = {1e30, 1e30, 1e30, -1e30, -1e30, -1e30};
         test_owner::view = nullptr;
         test_owner::selects.clear();
@@ -86,13 +77,7 @@ protected:
         if (test_owner::view) plan_close(test_owner::view);
         test_owner::view = nullptr;
         while (plan_views.list) plan_close(plan_views.list);
-        for (int32_t i = 0; i < material_count; ++i) tree_free(material_table[i].tree);
-        material_count = 0;
-        db_map_queue_clear();
-        db_angle_table_free();
-        run_to_end([] { vm_shutdown(); });
-        scene_vertex_array = scene_face_array = vertex_block_array = nullptr;
-        main_swap = image_swap = hit_swap = nullptr;
+        scene_state_end();
         program_windows_test::TearDown();
     }
 
@@ -100,6 +85,11 @@ protected:
         const int32_t m = build_material("box", rgb_triple{200, 200, 200});
         build_box(m, lo, hi);
         build_finish();
+    }
+    // A 10 x 10 square seen from the top in 200 x 100 pixels: x from -7 to 17, z from -1 to 11.
+    static plan_view* square_view() {
+        scene_box({0, 0, 0}, {10, 2, 10});
+        return open_sized(23, 200, 100);
     }
     // The view in a window of that size.
     static plan_view* open_sized(int window, int width, int height, void (*add_items)(plan_view*) = nullptr) {
@@ -151,7 +141,4 @@ protected:
         press_at(v, x, y);
         release();
     }
-
-private:
-    static void ignore_code(int) {}
 };

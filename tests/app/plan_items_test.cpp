@@ -19,12 +19,16 @@ int top_of(int r) {
 
 class plan_items_test : public plan_test {
 protected:
-    // A 10 x 10 square seen from the top in 200 x 100 pixels: x from -7 to 17, z from -1 to 11.
-    plan_view* square_view() {
-        scene_box({0, 0, 0}, {10, 2, 10});
-        return open_sized(23, 200, 100);
-    }
     static plan_item* item(plan_view* v, int id) { return plan_find_item(v, id); }
+    // A point item of the square view, selected and dragged by one step.
+    static plan_item* dragging(plan_view* v) {
+        const int id = plan_add_item(v, PLAN_POINT, {5, 1, 5}, 1, 1);
+        plan_select_item(v, id);
+        plan_item* it = item(v, id);
+        press_at(v, it->pos_x, it->pos_y);
+        drag_to(v, it->pos_x + 10, it->pos_y);
+        return it;
+    }
 };
 
 TEST_F(plan_items_test, an_item_inside_the_bounds_is_drawn_over_the_buffer_and_one_outside_refits) {
@@ -310,11 +314,7 @@ TEST_F(plan_items_test, a_single_point_in_the_front_view_gets_a_unit_box) {
 TEST_F(plan_items_test, a_view_closed_during_a_drag_leaves_nothing_for_the_release) {
     plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
-    const int id = plan_add_item(v, PLAN_POINT, {5, 1, 5}, 1, 1);
-    plan_select_item(v, id);
-    const plan_item* it = item(v, id);
-    press_at(v, it->pos_x, it->pos_y);
-    drag_to(v, it->pos_x + 10, it->pos_y);
+    dragging(v);
     ASSERT_NE(plan_views.dragged, nullptr);
     test_owner::on_close(nullptr);
     EXPECT_EQ(plan_views.dragged, nullptr);
@@ -330,12 +330,7 @@ TEST_F(plan_items_test, a_view_closed_during_a_drag_leaves_nothing_for_the_relea
 TEST_F(plan_items_test, removing_the_dragged_item_ends_the_drag) {
     plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
-    const int id = plan_add_item(v, PLAN_POINT, {5, 1, 5}, 1, 1);
-    plan_select_item(v, id);
-    const plan_item* it = item(v, id);
-    press_at(v, it->pos_x, it->pos_y);
-    drag_to(v, it->pos_x + 10, it->pos_y);
-    plan_remove_item(v, id);
+    plan_remove_item(v, dragging(v)->id);
     EXPECT_EQ(plan_views.dragged, nullptr);
     EXPECT_EQ(v->selected, nullptr);
     drag_to(v, 150, 50);

@@ -28,8 +28,7 @@ struct bare_view {
 } // namespace
 
 TEST_F(plan_test, a_top_view_of_a_square_fits_its_height_and_widens_x_to_the_window) {
-    scene_box({0, 0, 0}, {10, 2, 10});
-    plan_view* v = open_sized(23, 200, 100);
+    plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->projection, PLAN_TOP);
     EXPECT_EQ(v->projected, 1);
@@ -67,8 +66,7 @@ TEST_F(plan_test, the_cube_corners_lie_where_the_projection_puts_them_in_every_p
 }
 
 TEST_F(plan_test, plus_then_minus_gives_the_extents_back) {
-    scene_box({0, 0, 0}, {10, 2, 10});
-    plan_view* v = open_sized(23, 200, 100);
+    plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
     const std::array<double, 6> before = v->bounds;
     keys("+");
@@ -103,8 +101,7 @@ TEST_F(plan_test, number_keys_project_and_refit_and_equals_refits_the_projection
 }
 
 TEST_F(plan_test, a_zoom_below_a_ten_thousandth_beeps_shows_its_warning_and_changes_nothing) {
-    scene_box({0, 0, 0}, {10, 2, 10});
-    plan_view* v = open_sized(23, 200, 100);
+    plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
     // Each '+' halves the extent: 24 / 2^16 is below 0.0004, where a quarter of it is below 0.0001.
     for (int i = 0; i < 16; ++i) keys("+");
@@ -201,8 +198,7 @@ TEST(plan_lines, lines_whose_keys_collide_with_a_recent_one_are_skipped) {
 }
 
 TEST_F(plan_test, after_slash_a_press_pans_and_the_release_clears_the_latch) {
-    scene_box({0, 0, 0}, {10, 2, 10});
-    plan_view* v = open_sized(23, 200, 100);
+    plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
     const std::array<double, 6> before = v->bounds;
     const double scale = v->scale;
@@ -233,8 +229,7 @@ TEST_F(plan_test, after_slash_a_press_pans_and_the_release_clears_the_latch) {
 }
 
 TEST_F(plan_test, a_ctrl_click_zooms_in_twice_about_the_point) {
-    scene_box({0, 0, 0}, {10, 2, 10});
-    plan_view* v = open_sized(23, 200, 100);
+    plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
     const double scale = v->scale;
     const double h = plan_model_h(v, 60), u = plan_model_v(v, 30);
@@ -248,8 +243,7 @@ TEST_F(plan_test, a_ctrl_click_zooms_in_twice_about_the_point) {
 }
 
 TEST_F(plan_test, a_ctrl_drag_sets_the_bounds_of_both_axes_to_the_box) {
-    scene_box({0, 0, 0}, {10, 2, 10});
-    plan_view* v = open_sized(23, 200, 100);
+    plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
     const double h0 = plan_model_h(v, 20), h1 = plan_model_h(v, 80);
     const double v0 = plan_model_v(v, 60), v1 = plan_model_v(v, 20);
@@ -272,8 +266,7 @@ TEST_F(plan_test, a_ctrl_drag_sets_the_bounds_of_both_axes_to_the_box) {
 }
 
 TEST_F(plan_test, ctrl_alt_zooms_out_about_the_centre) {
-    scene_box({0, 0, 0}, {10, 2, 10});
-    plan_view* v = open_sized(23, 200, 100);
+    plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
     const double scale = v->scale, centre = (v->bounds[0] + v->bounds[3]) / 2;
     user_key(key_ctrl, true);
@@ -286,8 +279,7 @@ TEST_F(plan_test, ctrl_alt_zooms_out_about_the_centre) {
 }
 
 TEST_F(plan_test, the_projection_marks_switch_between_the_views) {
-    scene_box({0, 0, 0}, {10, 2, 10});
-    plan_view* v = open_sized(23, 200, 100);
+    plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(at(v, 100, 10), yellow);  // the tip of the top mark
     EXPECT_EQ(at(v, 10, 50), yellow);   // the tip of the left mark
@@ -309,8 +301,7 @@ TEST_F(plan_test, the_projection_marks_switch_between_the_views) {
 }
 
 TEST_F(plan_test, the_pointer_shape_follows_the_keys_and_the_latches) {
-    scene_box({0, 0, 0}, {10, 2, 10});
-    plan_view* v = open_sized(23, 200, 100);
+    plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
     user_move(v->window, 50, 50);
     test_pump();
@@ -339,8 +330,7 @@ TEST_F(plan_test, the_pointer_shape_follows_the_keys_and_the_latches) {
 }
 
 TEST_F(plan_test, the_grow_corner_gives_a_new_buffer_of_the_new_size_projected_again) {
-    scene_box({0, 0, 0}, {10, 2, 10});
-    plan_view* v = open_sized(23, 200, 100);
+    plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
     const std::array<double, 6> bounds = v->bounds;
     const uint32_t* old_pixels = v->pixels;
@@ -383,8 +373,7 @@ TEST_F(plan_test, the_grow_corner_keeps_each_side_at_least_a_hundred_pixels) {
 }
 
 TEST_F(plan_test, the_zoom_box_swaps_the_placement_with_the_stored_one) {
-    scene_box({0, 0, 0}, {10, 2, 10});
-    plan_view* v = open_sized(23, 200, 100);
+    plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
     const int x = v->window->x, y = v->window->y;
     test_system_command(v->window, 22);
@@ -417,8 +406,7 @@ TEST_F(plan_test, opening_a_view_on_its_own_window_again_closes_the_first) {
 }
 
 TEST_F(plan_test, the_close_box_runs_the_owners_close_which_closes_the_view) {
-    scene_box({0, 0, 0}, {10, 2, 10});
-    plan_view* v = open_sized(23, 200, 100);
+    plan_view* v = square_view();
     ASSERT_NE(v, nullptr);
     test_click_close_box(v->window);
     ASSERT_TRUE(test_pump_all());
