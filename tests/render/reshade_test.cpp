@@ -223,7 +223,57 @@ TEST_F(visibility_test, a_miss_is_not_cast_again_until_forced_and_a_forced_recas
     EXPECT_GT(misses, 0);
 }
 
+// A transparent occluder's filter counts as a shadow: glass casts a plain shadow here, where the final
+// renderer lets its colour through.
+TEST_F(visibility_test, a_light_filtered_by_glass_counts_as_shadowed) {
+    size_view(64, 48);
+    const int32_t floor = build_material("floor", rgb_triple{255, 255, 255});
+    build_wall(floor, 50, 400);
+    build_box(build_material("glass", glass_shade({128, 128, 128}, 1.0)), {-20, -20, -20}, {20, 20, 20});
+    built_light l;
+    l.pos = {100, 0, -100};
+    l.shadows = true;
+    l.shadow_density = 1;
+    build_light(l);
+    build_finish();
+    view_shadows = view_transparency = 1;
+    const traced_image traced = tracer_render(view_width, view_height);
+    render();
+    int filtered = 0;
+    for (int y = 0; y < view_height; ++y)
+        for (int x = 0; x < view_width; ++x) {
+            const auto h = root(x, y);
+            if (!h || h->material != floor || !(h->shadow_bits & 0x100)) continue;
+            if (h->shadow_bits & 1) {
+                EXPECT_EQ(test_image_colour(x, y), (rgb_triple{0, 0, 0}));
+                filtered += traced.colour(x, y).red > 0;
+            }
+        }
+    EXPECT_GT(filtered, 20) << "the tracer lets the glass's colour through there";
+}
+
 // ---- fog and atmosphere
+
+// Child records are loaded with the eye as their origin, so the fog of a reflected hit is measured from
+// the eye; the final renderer measures it from the mirror.
+TEST_F(visibility_test, the_atmosphere_of_a_reflected_hit_is_measured_from_the_eye) {
+    size_view(64, 48);
+    build_wall(build_material("mirror", mirror_shade({255, 255, 255})), 0, 1000);
+    build_wall(build_material("wall", rgb_triple{200, 200, 200}), -250, 2000);
+    build_finish();
+    ambient = {255, 255, 255};
+    view_raytracing = 1;
+    atm_enabled = 1;
+    atm_colour = {0, 0, 255};
+    // The mirror 200 from the eye, lightly fogged; the wall 250 from the mirror and 50 from the eye.
+    atm_near = 39000;
+    atm_far = 50000;
+    const traced_image traced = tracer_render(view_width, view_height);
+    render();
+    const int x = view_width / 2, y = view_height / 2;
+    EXPECT_EQ(traced.colour(x, y).red, 0) << "the wall beyond the far distance from the mirror";
+    EXPECT_GT(test_image_colour(x, y).red, 150) << "the wall nearer than the near distance from the eye";
+}
 
 TEST_F(visibility_test, a_box_of_density_1_shows_its_colour_and_leaves_the_hit_out_of_its_mask) {
     size_view(64, 48);
