@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/atmosphere.h"
 #include "core/paged_array.h"
 #include "materials/materials_list.h"
 #include "render/background.h"
@@ -141,32 +140,13 @@ void shade_reshade_hit(ray* R, hit_record* H) {
     using namespace rt_detail;
     rgb_triple K{0, 0, 0};
 
-    double nearest = fog_no_entry;
-    const int32_t fog = fog_boxes ? shade_fog_boxes_trace(R, &nearest) : FOG_NONE;
-    const bool hidden = fog & FOG_FULL;
-
-    double f = 0;
-    const bool atmosphere = atm_active();
-    if (atmosphere) {
-        double d2;
-        if (fog & FOG_NONE) {
-            const double x = R->hit.x - R->origin.x, y = R->hit.y - R->origin.y, z = R->hit.z - R->origin.z;
-            d2 = x * x + y * y + z * z;
-        } else {
-            d2 = nearest * nearest;
-        }
-        if (d2 > atm_far) {
-            R->colour = atm_colour;
-            stamp(H->material);
-            return;
-        }
-        // Equal distances leave nothing between them to grow over.
-        f = d2 < atm_near || !(atm_far > atm_near) ? 0 : (d2 - atm_near) / (atm_far - atm_near);
+    // Fog boxes and the atmosphere as the final renderer takes them, from the eye for child records too.
+    rt_ray_fog fog;
+    if (!rt_fog_begin(R, fog)) {
+        stamp(H->material);
+        return;
     }
-    // Children trace the boxes for rays of their own.
-    const bool marked = fog != FOG_NONE && !hidden;
-    fog_box_marks marks;
-    if (marked) marks.save();
+    const bool hidden = fog.bits & FOG_FULL;
 
     // Copied at once: shadow rays and children evaluate trees again, often this one.
     shading* got = tree_eval(R, R->tree);
@@ -212,7 +192,7 @@ void shade_reshade_hit(ray* R, hit_record* H) {
                 const rgb_triple c = child_colour(*R, H, kind, out);
                 if (T.red == 255 && T.green == 255 && T.blue == 255) {
                     K = {add(K.red, c.red), add(K.green, c.green), add(K.blue, c.blue)};
-                    f = 0;
+                    fog.factor = 0;
                 } else {
                     add_scaled(K, T, {add(c.red, 1), add(c.green, 1), add(c.blue, 1)});
                 }
@@ -237,16 +217,8 @@ void shade_reshade_hit(ray* R, hit_record* H) {
         }
     }
     lower_to_255(K);
-    if (fog != FOG_NONE) {
-        if (marked) marks.restore();
-        shade_fog_boxes_blend(&K.red, &K.green, &K.blue);
-        lower_to_255(K);
-    }
-    if (atmosphere && f > 0)
-        K = {double_to_i32((1 - f) * K.red + double_to_i32(f * atm_colour.red)),
-             double_to_i32((1 - f) * K.green + double_to_i32(f * atm_colour.green)),
-             double_to_i32((1 - f) * K.blue + double_to_i32(f * atm_colour.blue))};
     R->colour = K;
+    rt_fog_end(R, fog);
 }
 
 void shade_update_material_masks(int32_t word, int32_t bit) {

@@ -24,24 +24,30 @@
 #include "scene/tree_lines.h"
 #include "test_tracer.h"
 
+// The reset camera, default render settings, every switch off, no ambient light, no fog, a black
+// background.
+inline void reset_shading_state() {
+    view_reset();
+    final_output_bottom_up = 0;
+    render_settings_init(&cur_render_settings);
+    view_raytracing = view_shadows = view_transparency = 0;
+    reshade_state = {};
+    ambient = {0, 0, 0};
+    atm_enabled = 0;
+    atm_near = atm_far = 0;
+    atm_colour = {0, 0, 0};
+    bg_top = bg_bottom = {0, 0, 0};
+    bg_pow = 1;
+    bg_up = {0, 1, 0};
+    rt_atm_blend = 0;
+}
+
 class shading_test : public built_scene_test {
 protected:
     void SetUp() override {
         built_scene_test::SetUp();
         img_init();
-        view_reset();
-        final_output_bottom_up = 0;
-        render_settings_init(&cur_render_settings);
-        view_raytracing = view_shadows = view_transparency = 0;
-        reshade_state = {};
-        ambient = {0, 0, 0};
-        atm_enabled = 0;
-        atm_near = atm_far = 0;
-        atm_colour = {0, 0, 0};
-        bg_top = bg_bottom = {0, 0, 0};
-        bg_pow = 1;
-        bg_up = {0, 1, 0};
-        rt_atm_blend = 0;
+        reset_shading_state();
     }
     void TearDown() override {
         bsp_free();

@@ -1,6 +1,6 @@
-// The interactive renderer on the program's own interface: a headless screen with the interface file and
-// the English messages (so that the progress window and its Escape are real), the paged memory with empty
-// scene arrays, the reset camera (eye at z = -200 looking along +z, 50 degrees), a black background and
+// The interactive renderer on the program's own interface: the final renders' screen with the interface
+// file and the English messages (so that the progress window and its Escape are real), the paged memory
+// with empty scene arrays, the reset camera (eye at z = -200 looking along +z, 50 degrees), a black background and
 // every render switch off. Scenes come from the scene builder; a visible-surface pass and the test
 // re-shader make the images that the tests read back from render_image.
 #pragma once
@@ -17,38 +17,16 @@
 #include "render/render_window.h"
 #include "render/reshade.h"
 #include "render/visibility.h"
+#include "final_run_fixture.h"
 #include "shading_fixture.h"
 #include "test_reshader.h"
-#include "tests/ui/program_windows_fixture.h"
 
-class visibility_test : public program_windows_test {
+class visibility_test : public final_run_test {
 protected:
-    visibility_test() {
-        start_w = 1024;
-        start_h = 768;
-    }
     void SetUp() override {
-        program_windows_test::SetUp();
-        vm_init([](int) {});
-        app_alloc_scene_arrays();
-        material_count = 0;
-        material_face_counts.fill(0);
-        scene_file_count = 0;
-        scene_face_count = -1;
-        light_count = 0;
-        db_angle_table_init();
+        final_run_test::SetUp();
         rt_clear_normal_cache();
-        view_reset();
-        render_settings_init(&cur_render_settings);
-        view_raytracing = view_shadows = view_transparency = 0;
-        reshade_state = {};
-        ambient = {0, 0, 0};
-        atm_enabled = 0;
-        atm_near = atm_far = 0;
-        atm_colour = {0, 0, 0};
-        bg_top = bg_bottom = {0, 0, 0};
-        bg_pow = 1;
-        bg_up = {0, 1, 0};
+        reset_shading_state();
         view_zoom = 1;
         size_view(192, 144);
     }
@@ -63,14 +41,7 @@ protected:
         bsp_free();
         shade_fog_boxes_free();
         bg_free_maps();
-        for (int32_t i = 0; i < material_count; ++i) tree_free(material_table[static_cast<size_t>(i)].tree);
-        material_count = 0;
-        db_angle_table_free();
-        run_to_end([] { vm_shutdown(); });
-        scene_vertex_array = scene_face_array = vertex_block_array = nullptr;
-        pixel_hits = nullptr;
-        main_swap = image_swap = hit_swap = nullptr;
-        program_windows_test::TearDown();
+        final_run_test::TearDown();
     }
 
     static void size_view(int w, int h) {
