@@ -33,3 +33,8 @@ void app_alloc_scene_arrays();
 // given (nothing when it cannot be read), else "quilvars.cmd" of the start-up folder when there is one.
 // Its folder becomes the document folder.
 void app_queue_start_file();
+// The render view's figures (render/visibility.h) for view_width and view_height, and its image
+// (view_height + 1 rows) and scratch row made anew, all grey. The paged memory must be up.
+void app_size_preview_buffers();
+// Gives both buffers back.
+void app_free_preview_buffers();
