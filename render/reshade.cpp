@@ -59,6 +59,11 @@ void render_redo_mask(const uint32_t* mask) {
 void render_redo_current_material() { render_redo_mask(current_mask()); }
 void render_recast_current_material() { or_into(view_recast_mask, current_mask()); }
 void render_remask_current_material() { or_into(view_remask_mask, current_mask()); }
+void render_remask_mask(const uint32_t* mask) { or_into(view_remask_mask, mask); }
+
+void render_remask_all() {
+    if (view_remask_mask) std::memset(view_remask_mask, 0xFF, set_bytes());
+}
 
 void render_alloc_dirty_sets() {
     render_free_dirty_sets();

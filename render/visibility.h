@@ -46,6 +46,12 @@ extern int32_t* pixel_first_hit;
 extern std::array<uint32_t*, material_table_size> material_masks;
 extern uint32_t* background_mask;
 
+struct ray;
+// A ray rebuilt from a record (from the eye, no face fetched), and a hit copied into a record (only these
+// two of the records' operations so far).
+void rt_hit_load(const hit_record* h, ray* r);
+void rt_hit_store(const ray* r, hit_record* h);
+
 // Runs the pass again after a change of scene or view; with keep_panel the editing mode comes back after
 // it (only the call so far).
 void rt_redo_visibility(int keep_panel);
