@@ -79,7 +79,8 @@ void tick_row(int row) {
     gfx_line(-3, 0);
 }
 
-uint32_t shade_pixel(int x, int row, int32_t word, uint32_t bit) {
+uint32_t shade_pixel(int x, int row, int32_t word, int32_t b) {
+    const uint32_t bit = 1u << b;
     ray r{};
     r.px = x;
     r.py = row;
@@ -119,7 +120,7 @@ uint32_t shade_pixel(int x, int row, int32_t word, uint32_t bit) {
         if (reshade_state.refl_cast) h->flags &= static_cast<uint8_t>(~HIT_RECAST_REFL);
         if (reshade_state.trans_cast) h->flags &= static_cast<uint8_t>(~HIT_RECAST_TRANS);
         vm_unlock(pixel_hits, root_page);
-        if (reshade_state.remask) shade_update_material_masks(word, bit);
+        if (reshade_state.remask) shade_update_material_masks(word, b);
     }
     return static_cast<uint32_t>(r.colour.red & 0xFF) << 16 | static_cast<uint32_t>(r.colour.green & 0xFF) << 8 |
            static_cast<uint32_t>(r.colour.blue & 0xFF);
@@ -135,10 +136,9 @@ void shade_block(loop_state& s) {
     }
     if (!s.pixels) lock_row(s);
     for (int b = 0; b < 32; ++b) {
-        const uint32_t bit = 1u << b;
-        if (!(marked & bit)) continue;
+        if (!(marked & (1u << b))) continue;
         const int x = s.block * 32 + b;
-        const uint32_t colour = shade_pixel(x, s.row, word, bit);
+        const uint32_t colour = shade_pixel(x, s.row, word, b);
         s.pixels[x] = colour;
     }
     view_redo_mask[word] = 0;

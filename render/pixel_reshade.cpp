@@ -12,4 +12,4 @@ int32_t pixel_stamp = 1;
 
 void shade_reshade_hit(ray* r, hit_record*) { r->colour = {128, 128, 128}; }
 
-void shade_update_material_masks(int32_t, uint32_t) { reshade_state.remask = 0; }
+void shade_update_material_masks(int32_t, int32_t) { reshade_state.remask = 0; }

@@ -28,6 +28,6 @@ struct hit_record;
 extern int32_t pixel_stamp;
 // Shades one node of a pixel's tree into ray.colour (only a plain grey so far).
 void shade_reshade_hit(ray* r, hit_record* h);
-// Records the pixel (word of the masks, its bit) in the masks of the materials its shading used (nothing
+// Records the pixel (word of the masks, bit 0..31) in the masks of the materials its shading used (nothing
 // so far but the end of the remask).
-void shade_update_material_masks(int32_t word, uint32_t bit);
+void shade_update_material_masks(int32_t word, int32_t bit);
