@@ -19,6 +19,17 @@
 namespace {
 
 std::vector<file_dialog_request> dialogs;
+std::string pictures_folder; // what a folder dialog is answered with
+
+// One picture of 1 x 1 pixel, uncompressed 24-bit Targa.
+std::string one_pixel_targa() {
+    std::string t(18, '\0');
+    t[2] = 2;
+    t[12] = 1;
+    t[14] = 1;
+    t[16] = 24;
+    return t + std::string("\x10\x20\x30", 3);
+}
 
 class render_keys_test : public render_view_test {
 protected:
@@ -26,12 +37,20 @@ protected:
         render_view_test::SetUp();
         write_file("quilvar.res", "");
         dialogs.clear();
-        test_answer_file_dialogs([](const file_dialog_request& r, std::string&, std::string&) {
+        make_folder("pictures");
+        write_file("pictures/p.tga", one_pixel_targa());
+        pictures_folder = path("pictures");
+        test_answer_file_dialogs([](const file_dialog_request& r, std::string& file, std::string& folder) {
             dialogs.push_back(r);
-            return false;
+            if (r.kind != file_dialog_kind::choose_folder) return false;
+            file.clear();
+            folder = pictures_folder;
+            return true;
         });
         typed_cmd = {};
         viewer_open_calls = slide_show_start_calls = 0;
+        img_batch = {};
+        slide_list.clear();
         fatal_pending = 1;
         open_render_window();
         win_activate(render_window);
@@ -97,8 +116,9 @@ const typed_case typed_cases[] = {
     {"importdxf", nullptr, [] { return last_dialog(file_dialog_kind::open_scene, 3); }},
     {"importsyn", nullptr, [] { return last_dialog(file_dialog_kind::open_scene, 5); }},
     {"slides", nullptr, [] { return slide_show_start_calls == 1; }},
-    {"totga", nullptr, [] { return dialogs.size() == 1 && dialogs[0].kind == file_dialog_kind::choose_folder; }},
-    {"piclist", nullptr, [] { return dialogs.size() == 1 && dialogs[0].kind == file_dialog_kind::choose_folder; }},
+    // The folder's picture converted, or only listed.
+    {"totga", nullptr, [] { return img_batch.converted + img_batch.kept == 1; }},
+    {"piclist", nullptr, [] { return slide_list.size() == 1 && img_batch.converted + img_batch.kept == 0; }},
     {"viewer", nullptr, [] { return viewer_open_calls == 1; }},
 };
 
