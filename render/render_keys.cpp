@@ -1,11 +1,13 @@
 #include "render/render_keys.h"
 
 #include <array>
+#include <span>
 
 #include "app/slide_show.h"
 #include "app/viewers.h"
 #include "app/viewpoints.h"
 #include "core/messages.h"
+#include "core/program.h"
 #include "core/paged_array.h"
 #include "images/catalog.h"
 #include "render/render_display.h"
@@ -16,6 +18,7 @@
 #include "ui/itf_file.h"
 #include "ui/platform/draw_port.h"
 #include "ui/platform/platform.h"
+#include "ui/platform/window.h"
 #include "ui/widget_text.h"
 
 typed_cmd_state typed_cmd;
@@ -26,6 +29,8 @@ constexpr int key_escape_code = 27;
 constexpr int key_smooth = 1;
 constexpr int key_reload_messages = 12;
 constexpr int key_reload_interface = 21;
+constexpr uint32_t installer_pair_ms = 1000;
+constexpr uint32_t installer_word_ms = 4000;
 
 // The word is kept and compared scrambled, so that the table gives nothing away to a look at the program:
 // each character by its position.
@@ -64,8 +69,18 @@ constexpr std::array<typed_word, 11> typed_words{{
     word("viewer", [] { viewer_open(); }),
 }};
 
+// The installer's own words: each only sounds the rotating beep.
+constexpr std::array<typed_word, 2> installer_words{{
+    word("credits", [] { win_beep(); }),
+    word("shaders", [] { win_beep(); }),
+}};
+
 void run_typed_word() {
-    for (const typed_word& w : typed_words) {
+    // The installer takes no word of two characters or less.
+    if (g_profile.installer && typed_cmd.length <= 2) return;
+    const auto table = g_profile.installer ? std::span<const typed_word>(installer_words)
+                                           : std::span<const typed_word>(typed_words);
+    for (const typed_word& w : table) {
         if (w.length != typed_cmd.length) continue;
         bool same = true;
         for (int i = 0; i < w.length && same; ++i) same = w.code[static_cast<size_t>(i)] == typed_cmd.text[i];
@@ -86,7 +101,7 @@ bool typed_command_key(int key) {
         typed_cmd.start_ms = now;
         return true;
     case 1:
-        if (key == '(' && now - typed_cmd.start_ms < typed_cmd_pair_ms) {
+        if (key == '(' && now - typed_cmd.start_ms < (g_profile.installer ? installer_pair_ms : typed_cmd_pair_ms)) {
             typed_cmd.state = 2;
             typed_cmd.start_ms = now;
             typed_cmd.length = 0;
@@ -98,7 +113,7 @@ bool typed_command_key(int key) {
         typed_cmd.state = 0;
         return false;
     case 2: {
-        if (now - typed_cmd.start_ms > typed_cmd_word_ms) {
+        if (now - typed_cmd.start_ms > (g_profile.installer ? installer_word_ms : typed_cmd_word_ms)) {
             typed_cmd.state = 0;
             return false;
         }
@@ -161,7 +176,9 @@ int render_default_key(int key) {
     if (typed_cmd.state != 3 && typed_command_key(key)) return 1;
     if (key != key_escape_code && wid_text_key(key)) return 1;
     switch (key) {
-    case key_smooth: show_smoothed(); return 0;
+    case key_smooth:
+        if (!g_profile.installer) show_smoothed();
+        return 0;
     case key_reload_messages:
         if (msg_table.language >= 0) msg_load(msg_table.language);
         return 1;

@@ -4,6 +4,7 @@
 
 #include "app/navigation.h"
 #include "app/zoom_tool.h"
+#include "core/program.h"
 #include "core/strings.h"
 #include "materials/lib_browser.h"
 #include "render/render_display.h"
@@ -40,7 +41,7 @@ void render_win_place() {
         y = render_win_y;
     } else {
         x = right - w - 15;
-        y = 70;
+        y = g_profile.installer ? 50 : 70;
     }
     // Kept from the first placement: a window too wide for the room at the right may stand left of 30.
     if (x + w + 20 > right)
@@ -71,6 +72,11 @@ void render_win_open() {
     win_set_key_callback(render_window, render_win_key_cb);
     native_set_accepts_drops(render_window->hwnd, true);
     win_set_port(render_window);
+    if (g_profile.installer) {
+        gfx_set_colour(0xCCCCCC);
+        gfx_move_to(0, 0);
+        gfx_paint_rect(view_shown_width, view_shown_height);
+    }
     render_view_widget = wid_create(WID_BUTTON, render_window, 0, 0, view_shown_width, view_shown_height);
     if (render_view_widget) {
         wid_enable(render_view_widget, 1);
@@ -86,8 +92,9 @@ void render_win_set_key(void (*callback)(window_rec* window, int key)) {
     win_set_key_callback(render_window, callback ? callback : render_win_key_cb);
 }
 
-void render_win_paint(window_rec*) {
+void render_win_paint(window_rec* window) {
     if (!render_window) return;
+    if (g_profile.installer && window != render_window) return;
     win_set_port(render_window);
     if (preview_on)
         nav_blit_preview();

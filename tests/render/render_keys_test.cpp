@@ -370,3 +370,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST_F(render_keys_test, the_installers_sequence_is_slower_takes_its_own_words_and_only_beeps) {
+    use_installer();
+    fill_image([](int x, int) { return static_cast<uint32_t>(x * 3); });
+    render_win_blit_all();
+    const std::vector<uint32_t> shown_before = pixels(render_window);
+    EXPECT_EQ(render_default_key(1), 0);
+    EXPECT_EQ(pixels(render_window), shown_before) << "key 1 does nothing";
+    const auto beeps = [this] { return backend().beeps.size(); };
+    const size_t before = beeps();
+    keys("(");
+    test_advance_ms(999);
+    keys("(credits");
+    test_advance_ms(4000);
+    keys(")");
+    EXPECT_EQ(beeps(), before + 1);
+    keys("((viewer)");
+    EXPECT_EQ(viewer_open_calls, 0) << "the renderer's words are not the installer's";
+    EXPECT_EQ(beeps(), before + 1);
+}
+
+} // namespace

@@ -195,3 +195,22 @@ TEST_F(render_window_test, the_paint_shows_the_preview_the_zoom_picture_or_the_i
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(render_window_test, the_installers_first_window_stands_at_y_50_cleared_to_grey) {
+    use_installer();
+    fill_image([](int, int) { return 0x102030u; });
+    render_win_place();
+    EXPECT_EQ(render_win_y, 50);
+    render_win_open();
+    EXPECT_EQ(shown(5, 5), 0xCCCCCCu);
+    // Its paint answers only for the render window itself.
+    window_rec* other = open(20, 20, 0, 10, 200);
+    render_win_paint(other);
+    EXPECT_EQ(shown(5, 5), 0xCCCCCCu);
+    render_win_paint(render_window);
+    EXPECT_EQ(shown(5, 5), 0x102030u);
+}
+
+} // namespace
