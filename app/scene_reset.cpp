@@ -4,7 +4,7 @@
 #include "app/run.h"
 #include "app/viewpoints.h"
 #include "core/folders.h"
-#include "installer/colour_pick_grid.h"
+#include "installer/pick_grid.h"
 #include "materials/selection.h"
 #include "materials/shader_panel.h"
 #include "render/background.h"
