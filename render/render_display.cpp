@@ -7,12 +7,6 @@
 #include "render/render_window.h"
 #include "ui/platform/draw_port.h"
 
-int view_pixels = 192 * 144;
-int view_row_words = 192 / 32;
-int view_dirty_words = 192 / 32 * 144;
-int view_last_col = 191;
-int view_last_row = 143;
-
 paged_array* render_image = nullptr;
 uint32_t* render_row = nullptr;
 

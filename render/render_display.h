@@ -7,14 +7,9 @@
 
 #include <cstdint>
 
-struct paged_array;
+#include "render/visibility.h"
 
-// Figures of the view, kept by app_size_preview_buffers.
-extern int view_pixels;      // view_width x view_height
-extern int view_row_words;   // 32-bit words of one row of a pixel mask
-extern int view_dirty_words; // words of a whole pixel mask
-extern int view_last_col;
-extern int view_last_row;
+struct paged_array;
 
 // view_height + 1 rows of view_width pixels 0x00RRGGBB, one element a row; null before the buffers exist.
 extern paged_array* render_image;

@@ -3,6 +3,8 @@
 // survive each re-creation (a new view size, a zoom toggle), so a caller re-opens it without knowing them.
 #pragma once
 
+#include "render/visibility.h"
+
 struct widget;
 struct window_rec;
 
@@ -12,9 +14,7 @@ extern window_rec* render_window;
 // while the window does not exist.
 extern widget* render_view_widget;
 
-extern int view_zoom;         // screen pixels per view pixel in each direction, 1 or 2
-extern int view_shown_width;  // view_width x view_zoom: the window's client size
-extern int view_shown_height;
+extern int view_zoom; // screen pixels per view pixel in each direction, 1 or 2
 // Where the window stands (screen coordinates of its client area), kept across re-creations.
 extern int render_win_x;
 extern int render_win_y;

@@ -4,7 +4,7 @@
 
 #include "core/memory.h"
 #include "materials/selection.h"
-#include "render/render_display.h"
+#include "render/pixel_reshade.h"
 #include "render/visibility.h"
 #include "ui/interface_glue.h"
 
@@ -72,6 +72,7 @@ void render_alloc_dirty_sets() {
     view_remask_mask = new_set(0xFF);
     render_restart_pass = 1;
     view_dirty = 1;
+    shade_reset_material_stamps();
 }
 
 void render_free_dirty_sets() {

@@ -31,6 +31,6 @@ void render_remask_mask(const uint32_t* mask);
 void render_remask_all();
 
 // After a visible-surface pass: the sets made anew for the view's size, every pixel to shade and to
-// record again, none to recast.
+// record again, none to recast; the material stamps start again.
 void render_alloc_dirty_sets();
 void render_free_dirty_sets();

@@ -13,6 +13,7 @@
 #include "render_view_fixture.h"
 #include "scene/command_file.h"
 #include "scene_builder.h"
+#include "test_reshader.h"
 #include "shading/texture_tree.h"
 #include "ui/interface_glue.h"
 #include "ui/platform/compositor.h"
@@ -43,6 +44,7 @@ protected:
         bg_bottom = {0, 50, 250};
         bg_up = {0, 1, 0};
         bg_prepare_gradient();
+        ambient = {40, 60, 80};
         material_count = 0;
         face_material = build_material("m0", rgb_triple{100, 100, 100});
         open_render_window();
@@ -166,7 +168,15 @@ TEST_F(main_loop_test, rows_are_shaded_from_the_top_ticked_and_copied_once_each)
     EXPECT_EQ(shaded_pixels(), 64 * 48);
     EXPECT_EQ(view_dirty, 0);
     EXPECT_EQ(render_idle, 1);
-    EXPECT_EQ(image_row(20)[30], 0x808080u) << "the face's pixels are its shading";
+    EXPECT_NE(image_row(20)[30], image_row(20)[5]) << "the face shows";
+    // Shading every pixel again the way the loop does gives the same picture.
+    std::vector<uint32_t> by_loop;
+    for (int r = 0; r <= view_last_row; ++r) by_loop.insert(by_loop.end(), image_row(r), image_row(r) + 64);
+    render_redo_all();
+    EXPECT_EQ(test_reshade_marked(), 64 * 48);
+    std::vector<uint32_t> again;
+    for (int r = 0; r <= view_last_row; ++r) again.insert(again.end(), image_row(r), image_row(r) + 64);
+    EXPECT_EQ(by_loop, again);
 }
 
 TEST_F(main_loop_test, a_pixel_with_no_face_shows_the_background_of_its_direction) {

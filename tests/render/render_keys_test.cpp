@@ -219,6 +219,7 @@ TEST_F(render_keys_test, keys_that_are_no_sequence_reach_the_field_in_order) {
 }
 
 TEST_F(render_keys_test, escape_in_a_panel_returns_to_the_default_mode) {
+    material_count = 0;
     ui_mode = 33;
     render_panel_key_cb(nullptr, 'q');
     EXPECT_EQ(ui_mode, 33);
