@@ -47,6 +47,7 @@ using clock_type = std::chrono::steady_clock;
 clock_type::time_point last_step;
 double longest_gap_ms = 0;
 bool measuring = false;
+bool in_loop = false; // the pass pumps too: only the loop's idling ends the frame
 
 bool nothing_marked() {
     for (int i = 0; i < view_dirty_words; ++i)
@@ -59,7 +60,7 @@ void on_step() {
     if (measuring)
         longest_gap_ms = std::max(longest_gap_ms, std::chrono::duration<double, std::milli>(now - last_step).count());
     last_step = now;
-    if (render_idle && !view_dirty && view_redo_mask && nothing_marked()) quit_requested = 1;
+    if (in_loop && render_idle && !view_dirty && view_redo_mask && nothing_marked()) quit_requested = 1;
 }
 
 void first_frame(benchmark::State& state) {
@@ -70,7 +71,9 @@ void first_frame(benchmark::State& state) {
         last_step = clock_type::now();
         measuring = true;
         rt_visibility_pass();
+        in_loop = true;
         render_main_loop();
+        in_loop = false;
         measuring = false;
         gap = std::max(gap, longest_gap_ms);
         if (!nothing_marked()) state.SkipWithError("the frame did not finish");
