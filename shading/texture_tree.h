@@ -87,6 +87,8 @@ constexpr int32_t MAP_KEY1 = 0x200;
 constexpr int32_t MAP_KEY2 = 0x400;
 constexpr int32_t MAP_KEY_RANGE = 0x800;
 
+constexpr int32_t map_picture_text_size = 256;
+
 // 'm': lays an image over the surface; its child serves where the map yields nothing.
 struct tree_map : tree_node {
     tree_node* child;
@@ -109,6 +111,12 @@ struct tree_map : tree_node {
     double bump;
     shading shade;
     shading result;
+    // The picture its line named when no texture could be registered for it (no plain file name, or one
+    // too long for a texture record): kept only to be written back, so that a save loses no map.
+    int32_t picture_refused;
+    char refused_name[map_picture_text_size];
+    char refused_folder_path[map_picture_text_size];
+    int32_t refused_folder_number;
 };
 
 // While set, every image map read belongs to the shader being read.

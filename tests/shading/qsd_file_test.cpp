@@ -558,6 +558,27 @@ TEST_F(shader_file_test, without_a_graph_the_file_reads_back_as_the_tree_only_fo
     EXPECT_TRUE(alerts().empty());
 }
 
+TEST_F(shader_file_test, a_map_whose_picture_is_refused_saves_and_reads_back_with_its_graph) {
+    write_file("refused.qsd", replaced(layout, "\"tile.tga\"", "\"../tile.tga\""));
+    g = qsd_read_file("refused.qsd", &tree, nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(tree->kind, 'm');
+    EXPECT_EQ(static_cast<const tree_map*>(tree)->texture, -1);
+    ASSERT_EQ(qsd_write_file(g, tree, "saved.qsd"), 1);
+    const std::string saved = read_file("saved.qsd");
+    EXPECT_EQ(line_after(saved, "m ").rfind("m     \"../tile.tga\" \"\" -1   K ", 0), 0u) << saved;
+    tree_node* back = nullptr;
+    graph* read = qsd_read_file("saved.qsd", &back, nullptr);
+    EXPECT_NE(read, nullptr) << "the graph still fits its tree";
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->kind, 'm');
+    ASSERT_EQ(qsd_write_file(read, back, "again.qsd"), 1);
+    EXPECT_EQ(read_file("again.qsd"), saved);
+    EXPECT_EQ(alerts(), (std::vector<int>{14, 14})) << "once for each read";
+    graph_free(read);
+    tree_free(back);
+}
+
 TEST_F(shader_file_test, a_failed_save_leaves_the_old_shader_whole) {
     write_file("plastic.qsd", minimal);
     g = qsd_read_file("plastic.qsd", &tree, nullptr);
