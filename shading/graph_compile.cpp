@@ -112,8 +112,44 @@ tree_node* bind(graph_node* node, tree_node* t) {
     return t;
 }
 
+// An id above every node's and every link's, so that no link read from the file comes to name it; -1
+// when the ids run out.
+int32_t unused_id(const graph* g) {
+    int32_t top = -1;
+    for (const graph_node* k = g->nodes; k; k = k->next) {
+        top = std::max(top, k->id);
+        for (const graph_link* l = k->inputs; l; l = l->next_in) top = std::max(top, l->source_id);
+    }
+    return top < graph_id_max ? top + 1 : -1;
+}
+
+// Tree lines cannot leave a subtree empty: saved, the hole would read back as a leaf of the defaults that
+// no node of the graph stands for, and the graph would no longer fit its tree. So the hole gets that leaf
+// now, with a leaf node under the parent standing for it.
+tree_node* default_child(graph_node* parent) {
+    const int32_t id = compile_error > 0 || !compile_graph ? -1 : unused_id(compile_graph);
+    if (id < 0) return nullptr;
+    graph_node* n = graph_new_node();
+    n->id = id;
+    n->type = GRAPH_QM4_LEAF;
+    n->rect = parent->rect;
+    n->rect[1] = static_cast<int32_t>(std::min<int64_t>(int64_t{n->rect[1]} + std::max(n->rect[3], 0), INT32_MAX));
+    graph_append_node(compile_graph, n);
+    if (graph_id_entry* e = graph_id_at(id)) *e = {n, 1};
+    // The leaf's last input is its parent, as in every leaf the compiler reads; an id the file cannot
+    // name again makes no link.
+    if (parent->id >= 0 && parent->id <= graph_id_max) {
+        graph_link* l = graph_add_input(n, nullptr, parent->id, 18);
+        l->source = parent;
+        graph_push_output(l);
+    }
+    return bind(n, tree_new_node('e'));
+}
+
 tree_node* compile_child(graph_node* node, graph_link* output) {
-    return graph_compile_node(node, graph_compile_follow(output));
+    graph_node* child = graph_compile_follow(output);
+    tree_node* t = graph_compile_node(node, child);
+    return child ? t : default_child(node);
 }
 
 // Where the parent link may come early: steps over it when it is at the cursor.

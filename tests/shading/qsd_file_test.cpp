@@ -729,3 +729,37 @@ TEST_F(shader_file_test, an_older_file_with_a_node_its_tree_does_not_reach_saves
     graph_free(read);
     tree_free(back);
 }
+
+TEST_F(shader_file_test, an_older_file_whose_turbulence_feeds_nothing_saves_and_reads_back_with_its_graph) {
+    write_file("lone.qsd", "Window : 0,0,300,200\rPICKER POS: 400,0,500,100\r"
+                           "OBJET : controle button\ridentificateur: 1\rcontrol name: root\r"
+                           "nombre de connexions: 0\rliste de connexion:\r"
+                           "OBJET : special printer\ridentificateur: 3\rvaleur: 0.5\r"
+                           "nombre de connexions: 0\rliste de connexion:\r"
+                           "OBJET : qm4 turbulence\ridentificateur: 2\r"
+                           "nombre de connexions: 11\rliste de connexion: 3 3 3 3 3 3 3 3 3 3 1\r");
+    g = qsd_read_file("lone.qsd", &tree, nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(tree->kind, 't');
+    EXPECT_EQ(alerts(), std::vector<int>{52});
+    const tree_node* hole = static_cast<const tree_turbulent*>(tree)->child;
+    ASSERT_NE(hole, nullptr);
+    EXPECT_EQ(hole->kind, 'e');
+
+    ASSERT_EQ(qsd_write_file(g, tree, "lone2.qsd"), 1);
+    tree_node* back = nullptr;
+    graph* read = qsd_read_file("lone2.qsd", &back, nullptr);
+    ASSERT_NE(read, nullptr) << "the graph still fits its tree";
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(describe(back), describe(tree));
+    const graph_node* leaf_node = nullptr;
+    for (const graph_node* n : nodes_of(read))
+        if (n->type == GRAPH_QM4_LEAF) leaf_node = n;
+    ASSERT_NE(leaf_node, nullptr);
+    EXPECT_EQ(leaf_node->tree, static_cast<const tree_turbulent*>(back)->child);
+    ASSERT_EQ(qsd_write_file(read, back, "lone3.qsd"), 1);
+    EXPECT_EQ(read_file("lone3.qsd"), read_file("lone2.qsd"));
+    EXPECT_EQ(alerts(), std::vector<int>{52}) << "nothing more on the way back";
+    graph_free(read);
+    tree_free(back);
+}
