@@ -120,11 +120,11 @@ TEST_F(shader_attach_test, a_map_whose_picture_is_refused_is_written_back_as_it_
          "m     \"a_name_of_thirty_two_characters.tga\" \"/no/such/folder\" 4   "},
         {"", "", "m     \"\" \"\" -1   "},
     };
-    auto written_tree = [&](int32_t object) {
+    auto written_tree = [&](const tree_node* tree) {
         write_file("tree.txt", "");
         fio_stream out;
         EXPECT_TRUE(out.open("tree.txt", fio_write_truncate));
-        db_write_tree(out, 0, material_table[object].tree);
+        db_write_tree(out, 0, tree);
         EXPECT_TRUE(out.close());
         return read_file("tree.txt");
     };
@@ -136,14 +136,17 @@ TEST_F(shader_attach_test, a_map_whose_picture_is_refused_is_written_back_as_it_
         ASSERT_EQ(m->kind, 'm');
         EXPECT_EQ(m->texture, -1);
         EXPECT_EQ(alerts(), std::vector<int>{14});
-        const std::string first = written_tree(material_count - 1);
+        const std::string first = written_tree(m);
         EXPECT_EQ(first.rfind(c.written, 0), 0u) << first;
         EXPECT_NE(first.find("\n     e     "), std::string::npos) << "the child stays below the map: " << first;
 
         load("again.db", one_object_db("Obj", "", first));
         ASSERT_EQ(root_map(material_count - 1)->kind, 'm');
         EXPECT_EQ(root_map(material_count - 1)->texture, -1);
-        EXPECT_EQ(written_tree(material_count - 1), first);
+        EXPECT_EQ(written_tree(root_map(material_count - 1)), first);
+        tree_node* copy = tree_copy(m, 1);
+        EXPECT_EQ(written_tree(copy), first) << "a copy, as undo and paste make, keeps the name";
+        tree_free(copy);
     }
 }
 
