@@ -135,13 +135,14 @@ tree_node* default_child(graph_node* parent) {
     n->rect = parent->rect;
     n->rect[1] = static_cast<int32_t>(std::min<int64_t>(int64_t{n->rect[1]} + std::max(n->rect[3], 0), INT32_MAX));
     graph_append_node(compile_graph, n);
-    if (graph_id_entry* e = graph_id_at(id)) *e = {n, 1};
+    if (graph_id_entry* e = graph_id_at(id)) *e = {n, 0};
     // The leaf's last input is its parent, as in every leaf the compiler reads; an id the file cannot
     // name again makes no link.
     if (parent->id >= 0 && parent->id <= graph_id_max) {
         graph_link* l = graph_add_input(n, nullptr, parent->id, 18);
         l->source = parent;
         graph_push_output(l);
+        if (graph_id_entry* e = graph_id_at(parent->id); e && e->node == parent) ++e->uses;
     }
     return bind(n, tree_new_node('e'));
 }
