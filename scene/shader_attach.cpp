@@ -77,10 +77,10 @@ void place_at_pick(tree_map* node) {
 // The map keeps no texture but keeps the name, to be written back as it was read.
 void refuse(pending_map& e) {
     tree_map* node = e.node;
-    node->picture_refused = 1;
-    text_copy(node->refused_name, e.name, map_picture_text_size);
-    text_copy(node->refused_folder_path, e.folder_path, map_picture_text_size);
-    node->refused_folder_number = e.folder_number;
+    node->picture_kept = 1;
+    text_copy(node->kept_name, e.name, map_picture_text_size);
+    text_copy(node->kept_folder_path, e.folder_path, map_picture_text_size);
+    node->kept_folder_number = e.folder_number;
     err_format(alert_picture_missing, e.name);
     err_alert(0);
 }

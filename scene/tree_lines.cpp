@@ -779,14 +779,14 @@ void db_write_turbulent(fio_stream& out, int depth, const tree_turbulent* t) {
 }
 
 void db_write_map(fio_stream& out, int depth, const tree_map* m) {
-    if (m->texture < 0 && !m->picture_refused) {
+    if (m->texture < 0 && !m->picture_kept) {
         db_write_tree(out, depth, m->child);
         return;
     }
     const int32_t f = m->map_flags;
     put_indent(out, depth, 'm');
     if (m->texture < 0)
-        put_picture(out, m->refused_name, m->refused_folder_path, m->refused_folder_number);
+        put_picture(out, m->kept_name, m->kept_folder_path, m->kept_folder_number);
     else if (const texture* t = tex_record(m->texture))
         put_picture(out, renamed(t->name), t->folder_path, t->folder_number);
     else

@@ -353,6 +353,11 @@ tree_node* graph_compile_map(graph_node* parent, graph_node* node) {
     graph_take_vector(&c, m->u_axis);
     graph_take_vector(&c, m->v_axis);
     m->texture = -1;
+    // The shader's own map, as every map of a shader file's tree is; kept without a picture when saved,
+    // so that the saved shader's graph still fits its tree.
+    m->map_flags |= MAP_SHADER;
+    m->picture_kept = 1;
+    m->kept_folder_number = -1;
     m->angle = double_to_i32(graph_take_real(&c));
     m->size_u = m->ref_size_u = graph_take_real(&c);
     m->size_v = m->ref_size_v = graph_take_real(&c);

@@ -111,12 +111,13 @@ struct tree_map : tree_node {
     double bump;
     shading shade;
     shading result;
-    // The picture its line named when no texture could be registered for it (no plain file name, or one
-    // too long for a texture record): kept only to be written back, so that a save loses no map.
-    int32_t picture_refused;
-    char refused_name[map_picture_text_size];
-    char refused_folder_path[map_picture_text_size];
-    int32_t refused_folder_number;
+    // A map without a texture that is still written, so that a save loses no map: the picture its line
+    // named that could not be registered (no plain file name, or one too long for a texture record), or,
+    // compiled from an older shader, none yet (an empty name, which reads back as no picture).
+    int32_t picture_kept;
+    char kept_name[map_picture_text_size];
+    char kept_folder_path[map_picture_text_size];
+    int32_t kept_folder_number;
 };
 
 // While set, every image map read belongs to the shader being read.

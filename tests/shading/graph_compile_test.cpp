@@ -259,7 +259,9 @@ TEST_F(graph_compile_test, projection_choices_and_a_map_from_its_arguments) {
     EXPECT_EQ(m->key1.red, 255);
     EXPECT_EQ(m->key2.blue, 127);
     EXPECT_EQ(m->projection, 4);
-    EXPECT_EQ(m->map_flags, MAP_KEEP_U | MAP_FRONT_ONLY | MAP_REPEAT_V | MAP_KEY1);
+    EXPECT_EQ(m->map_flags, MAP_SHADER | MAP_KEEP_U | MAP_FRONT_ONLY | MAP_REPEAT_V | MAP_KEY1);
+    EXPECT_EQ(m->picture_kept, 1) << "written back without a picture";
+    EXPECT_STREQ(m->kept_name, "");
     EXPECT_EQ(m->shade.diffuse.green, 127);
     EXPECT_EQ(m->shade.spec_exponent, 8);
     // The u axis turned by the angle about the normal.

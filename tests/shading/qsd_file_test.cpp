@@ -763,3 +763,36 @@ TEST_F(shader_file_test, an_older_file_whose_turbulence_feeds_nothing_saves_and_
     graph_free(read);
     tree_free(back);
 }
+
+TEST_F(shader_file_test, an_older_file_with_a_map_saves_and_reads_back_with_its_graph) {
+    std::string text = "Window : 0,0,300,200\rPICKER POS: 400,0,500,100\r"
+                       "OBJET : controle button\ridentificateur: 1\rcontrol name: root\r"
+                       "nombre de connexions: 0\rliste de connexion:\r"
+                       "OBJET : special printer\ridentificateur: 3\rvaleur: 0.5\r"
+                       "nombre de connexions: 0\rliste de connexion:\r"
+                       "OBJET : special picture\ridentificateur: 5\rnombre de connexions: 0\rliste de connexion:\r"
+                       "OBJET : qm4 magicmap\ridentificateur: 4\rnombre de connexions: 43\rliste de connexion:";
+    for (int i = 0; i < 41; ++i) text += " 3";
+    text += " 1 5\rOBJET : qm4 leaf\ridentificateur: 2\rnombre de connexions: 19\rliste de connexion:";
+    for (int i = 0; i < 18; ++i) text += " 3";
+    write_file("mapped.qsd", text + " 4\r");
+    g = qsd_read_file("mapped.qsd", &tree, nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(tree->kind, 'm');
+    EXPECT_EQ(static_cast<const tree_map*>(tree)->texture, -1) << "no picture until one is assigned";
+    EXPECT_TRUE(alerts().empty());
+
+    ASSERT_EQ(qsd_write_file(g, tree, "mapped2.qsd"), 1);
+    const std::string saved = read_file("mapped2.qsd");
+    EXPECT_EQ(line_after(saved, "m ").rfind("m     \"\" \"\" -1   K ", 0), 0u) << saved;
+    tree_node* back = nullptr;
+    graph* read = qsd_read_file("mapped2.qsd", &back, nullptr);
+    ASSERT_NE(read, nullptr) << "the graph still fits its tree";
+    ASSERT_EQ(back->kind, 'm');
+    EXPECT_EQ(static_cast<const tree_map*>(back)->texture, -1);
+    EXPECT_EQ(alerts(), std::vector<int>{14}) << "the map has no picture";
+    ASSERT_EQ(qsd_write_file(read, back, "mapped3.qsd"), 1);
+    EXPECT_EQ(read_file("mapped3.qsd"), saved);
+    graph_free(read);
+    tree_free(back);
+}
