@@ -112,22 +112,11 @@ tree_node* bind(graph_node* node, tree_node* t) {
     return t;
 }
 
-// An id above every node's and every link's, so that no link read from the file comes to name it; -1
-// when the ids run out.
-int32_t unused_id(const graph* g) {
-    int32_t top = -1;
-    for (const graph_node* k = g->nodes; k; k = k->next) {
-        top = std::max(top, k->id);
-        for (const graph_link* l = k->inputs; l; l = l->next_in) top = std::max(top, l->source_id);
-    }
-    return top < graph_id_max ? top + 1 : -1;
-}
-
 // Tree lines cannot leave a subtree empty: saved, the hole would read back as a leaf of the defaults that
 // no node of the graph stands for, and the graph would no longer fit its tree. So the hole gets that leaf
 // now, with a leaf node under the parent standing for it.
 tree_node* default_child(graph_node* parent) {
-    const int32_t id = compile_error > 0 || !compile_graph ? -1 : unused_id(compile_graph);
+    const int32_t id = compile_error > 0 || !compile_graph ? -1 : graph_unused_id(compile_graph);
     if (id < 0) return nullptr;
     graph_node* n = graph_new_node();
     n->id = id;

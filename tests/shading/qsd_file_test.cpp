@@ -796,3 +796,42 @@ TEST_F(shader_file_test, an_older_file_with_a_map_saves_and_reads_back_with_its_
     graph_free(read);
     tree_free(back);
 }
+
+TEST_F(shader_file_test, nodes_of_one_id_save_as_nodes_of_their_own_and_keep_their_links) {
+    // Two printers of id 3: the links read to the later one, which the older reader puts first.
+    std::string text = "Window : 0,0,300,200\rPICKER POS: 400,0,500,100\r"
+                       "OBJET : controle button\ridentificateur: 1\rcontrol name: root\r"
+                       "nombre de connexions: 0\rliste de connexion:\r"
+                       "OBJET : special printer\ridentificateur: 3\rvaleur: 0.25\r"
+                       "nombre de connexions: 0\rliste de connexion:\r"
+                       "OBJET : special printer\ridentificateur: 3\rvaleur: 0.75\r"
+                       "nombre de connexions: 0\rliste de connexion:\r"
+                       "OBJET : qm4 leaf\ridentificateur: 2\rnombre de connexions: 19\rliste de connexion:";
+    for (int i = 0; i < 18; ++i) text += " 3";
+    write_file("twins.qsd", text + " 1\r");
+    g = qsd_read_file("twins.qsd", &tree, nullptr);
+    ASSERT_NE(g, nullptr);
+    auto leaf_sources = [](const graph* of) {
+        std::vector<double> v;
+        for (const graph_node* n : nodes_of(of))
+            if (n->type == GRAPH_QM4_LEAF)
+                for (const graph_link* l = n->inputs; l; l = l->next_in)
+                    if (l->source && l->source->type == GRAPH_PRINTER) v.push_back(l->source->value);
+        return v;
+    };
+    EXPECT_EQ(leaf_sources(g), std::vector<double>(18, 0.75));
+
+    ASSERT_EQ(qsd_write_file(g, tree, "twins2.qsd"), 1);
+    const std::string saved = read_file("twins2.qsd");
+    EXPECT_NE(saved.find("> 3 2 0 0"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("> 4 2 0 0"), std::string::npos) << "the next id past every one in use: " << saved;
+    tree_node* back = nullptr;
+    graph* read = qsd_read_file("twins2.qsd", &back, nullptr);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(leaf_sources(read), std::vector<double>(18, 0.75)) << "linked to the same printer";
+    ASSERT_EQ(qsd_write_file(read, back, "twins3.qsd"), 1);
+    EXPECT_EQ(read_file("twins3.qsd"), saved);
+    EXPECT_TRUE(alerts().empty());
+    graph_free(read);
+    tree_free(back);
+}
