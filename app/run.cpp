@@ -10,7 +10,7 @@
 #include "app/splash.h"
 #include "app/thumb_cache.h"
 #include "app/viewpoints.h"
-#include "app/zoom_snapshot.h"
+#include "app/zoom_tool.h"
 #include "core/file_io.h"
 #include "core/folders.h"
 #include "core/math.h"

@@ -115,6 +115,7 @@ public:
     bool real_time = false;
     uint64_t elapsed_ms = 0;            // virtual time since the start
     uint32_t auto_advance_ms = 0;       // virtual time that passes at each step with nothing to do
+    uint32_t tick_read_advance_ms = 0;  // virtual time that passes at every read of the tick counter
     // Called at every pump step (not again from inside itself): tests and the sample run act from it.
     std::function<void()> step_hook;
     int64_t calendar_start = 946684800; // the calendar clock at virtual time 0

@@ -42,7 +42,9 @@ void headless_backend::set_title(const char* text) {
 }
 
 uint32_t headless_backend::ticks_ms() {
-    return static_cast<uint32_t>(real_time ? monotonic_ms() : elapsed_ms);
+    if (real_time) return static_cast<uint32_t>(monotonic_ms());
+    elapsed_ms += tick_read_advance_ms;
+    return static_cast<uint32_t>(elapsed_ms);
 }
 
 void headless_backend::step() {

@@ -1,3 +1,0 @@
-#include "app/zoom_snapshot.h"
-
-std::string zoom_snapshot_path;
