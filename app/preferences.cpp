@@ -11,7 +11,6 @@
 #include "render/render_settings.h"
 #include "render/visibility.h"
 #include "scene/command_file.h"
-#include "ui/menus.h"
 
 language_list language_table;
 
@@ -76,8 +75,8 @@ void pref_startup_read() {
     const int number = language_table.count > 0
                            ? language_table.entries[static_cast<size_t>(language_table.current)].file_number
                            : 0;
+    // The messages bring that language's menus with them.
     msg_load(number);
-    menu_load(number);
 }
 
 void pref_write() {}
