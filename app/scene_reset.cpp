@@ -2,6 +2,7 @@
 
 #include "app/atmosphere.h"
 #include "app/run.h"
+#include "app/standin_calls.h"
 #include "app/viewpoints.h"
 #include "core/folders.h"
 #include "installer/colour_pick_grid.h"
@@ -69,3 +70,5 @@ void app_scene_new() {
     rt_redo_visibility(0);
     ui_set_mode(31);
 }
+
+void cmd_close_scene() { standin_note("cmd_close_scene"); }

@@ -8,3 +8,5 @@
 void app_scene_reset();
 // The reset, then an empty visibility pass and the background mode (31).
 void app_scene_new();
+// Command 3 (a stand-in until the command is built: the call is only recorded).
+void cmd_close_scene();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/standin_calls.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "images/image_file.h"
@@ -105,3 +106,5 @@ int slide_free_list() {
     slide_list.shrink_to_fit();
     return 1;
 }
+
+void slide_show_start() { standin_note("slide_show_start"); }

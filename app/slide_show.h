@@ -42,3 +42,6 @@ int slide_prepare_list();
 pixel32* slide_read_image(const char* path, int* width, int* height);
 // Empties the list and frees the pixel buffer; 1.
 int slide_free_list();
+
+// Command 37 (a stand-in until the show's window is built: the call is only recorded).
+void slide_show_start();

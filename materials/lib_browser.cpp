@@ -1,11 +1,24 @@
 #include "materials/lib_browser.h"
 
+#include "app/standin_calls.h"
+
 int lib_browser_suspend_count = 0;
 
-void lib_browser_close(int) {}
+namespace {
+int shown = 0;
+}
+
+void lib_browser_close(int) { shown = 0; }
 
 void lib_browser_suspend() { ++lib_browser_suspend_count; }
 
 void lib_browser_resume() {
     if (lib_browser_suspend_count > 0) --lib_browser_suspend_count;
 }
+
+void lib_browser_open() {
+    standin_note("lib_browser_open");
+    shown = 1;
+}
+
+int lib_browser_shown() { return shown; }

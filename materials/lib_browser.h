@@ -9,3 +9,8 @@ void lib_browser_close(int keep_selection);
 extern int lib_browser_suspend_count;
 void lib_browser_suspend();
 void lib_browser_resume();
+
+// Opens the browser (window 6); shown until it is closed. (Stand-ins until the window is built: the open is
+// recorded and only the shown state is kept.)
+void lib_browser_open();
+int lib_browser_shown();

@@ -16,3 +16,9 @@ int render_win_set_title(const char* name) {
     win_set_title(render_window, render_win_title);
     return 1;
 }
+
+void render_win_open() {
+    if (render_window) win_destroy(render_window);
+    render_window = win_create(30, 70, view_shown_width, view_shown_height, 0, render_win_title, 0, 1, nullptr,
+                               nullptr, nullptr, nullptr, nullptr);
+}

@@ -21,3 +21,7 @@ extern char render_win_title[render_win_title_size];
 // Remembers name (null: empty) as the title and shows it when the window exists; gives the caption's
 // result, 0 without a window.
 int render_win_set_title(const char* name);
+
+// Makes the window anew at the shown size with the kept title (a stand-in until the window is built:
+// no image widget, no callbacks).
+void render_win_open();

@@ -60,6 +60,10 @@ void render_redo_current_material() { render_redo_mask(current_mask()); }
 void render_recast_current_material() { or_into(view_recast_mask, current_mask()); }
 void render_remask_current_material() { or_into(view_remask_mask, current_mask()); }
 
+void render_remask_all() {
+    if (view_remask_mask) std::memset(view_remask_mask, 0xFF, set_bytes());
+}
+
 void render_alloc_dirty_sets() {
     render_free_dirty_sets();
     view_redo_mask = new_set(0xFF);

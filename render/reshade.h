@@ -25,6 +25,8 @@ void render_redo_current_material();
 // Into the recast set, without a flag: a redo request follows.
 void render_recast_current_material();
 void render_remask_current_material();
+// Every pixel's membership of the material masks is recorded again.
+void render_remask_all();
 
 // After a visible-surface pass: the sets made anew for the view's size, every pixel to shade and to
 // record again, none to recast.

@@ -46,6 +46,9 @@ extern int32_t* pixel_first_hit;
 extern std::array<uint32_t*, material_table_size> material_masks;
 extern uint32_t* background_mask;
 
+// Set while the pass runs: the dispatcher then only changes the render switches.
+extern int prepass_running;
+
 // Runs the pass again after a change of scene or view; with keep_panel the editing mode comes back after
 // it (only the call so far).
 void rt_redo_visibility(int keep_panel);

@@ -1,0 +1,10 @@
+#include "app/zoom_tool.h"
+
+#include "app/standin_calls.h"
+
+int zoom_zoomed = 0;
+
+void zoom_start() { standin_note("zoom_start"); }
+void zoom_rezoom() { standin_note("zoom_rezoom"); }
+void zoom_unzoom() { standin_note("zoom_unzoom"); }
+int zoom_is_zoomed() { return zoom_zoomed; }
