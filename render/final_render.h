@@ -139,7 +139,7 @@ extern std::vector<uint8_t> final_sample_cols; // 1 at every multiple of the sam
 extern std::vector<uint8_t> final_refine_cols; // columns to shade exactly during a refinement
 extern std::vector<pixel32> final_out_row;     // the filtered output row, sub-window wide
 
-// Test seam: shades one sample's ray (rt_shade_ray).
+// Shades one sample's ray: rt_shade_ray, unless a test puts a stand-in there.
 extern void (*final_ray_shader)(ray*);
 
 // ---- operations

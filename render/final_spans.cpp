@@ -8,9 +8,10 @@
 #include "render/camera.h"
 #include "render/final_render.h"
 #include "render/ray.h"
+#include "render/ray_shading.h"
 #include "scene/scene_model.h"
 
-void (*final_ray_shader)(ray*) = nullptr;
+void (*final_ray_shader)(ray*) = rt_shade_ray;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "render/background.h"
 #include "render/camera.h"
 #include "render/final_render.h"
+#include "render/pixel_reshade.h"
 #include "render/render_run.h"
 #include "render/render_settings.h"
 #include "scene/scene_model.h"
@@ -46,6 +47,9 @@ inline bool final_picture_setup(int width, int height, int level) {
     for (int32_t f = 0; scene_face_array && f <= vm_last(scene_face_array); ++f)
         final_bucket_facet(vm_elem<scene_face>(scene_face_array, f), f);
     final_buckets_flush();
+    // As the run starts its loop: no switch is waiting, else the first row would turn the view's off.
+    final_pending_raytracing = view_raytracing;
+    final_pending_transparency = view_transparency;
     return true;
 }
 

@@ -141,19 +141,20 @@ room_view room_scene_build(const room_options& options) {
     mirror.reflection = {255, 255, 255};
     grid(new_material("mirror", mirror), {-3, 1.5, 7.98}, {0, 3, 0}, {6, 0, 0}, 1, 1);
 
-    // The three smooth objects of about 20000 faces.
+    // The three smooth objects of about 20000 faces; flat for the peer, which is given flat faces.
+    const double smoothing = subset ? -1.0 : 0.5;
     look round = plain({200, 60, 50});
-    round.smooth = 0.5;
+    round.smooth = smoothing;
     build_sphere(new_material("ball", round), {-5, 1.5, 2}, 1.5, 100, 100);
     look glass = plain({20, 20, 20});
-    glass.smooth = 0.5;
+    glass.smooth = smoothing;
     if (!subset) {
         glass.transmission = {230, 240, 255};
         glass.refr_index = 1.5;
     }
     build_sphere(new_material("glass ball", glass), {4, 1.2, -1}, 1.2, 100, 100);
     look ring = plain({60, 90, 200});
-    ring.smooth = 0.5;
+    ring.smooth = smoothing;
     torus(new_material("ring", ring), {0, 2.5, 4}, 1.6, 0.5, 140, 72);
 
     // Boxes small enough to stay plain face lists.
@@ -195,14 +196,17 @@ room_view room_scene_build(const room_options& options) {
                  9);
     }
 
-    // Four point lights under the ceiling and a spot on the ball (a parallel light for the peer).
+    // Four point lights under the ceiling and a spot on the ball (a parallel light for the peer). Our
+    // diffuse light stops at full light where the peer's adds on without bound, so the peer's lights are
+    // a third as bright: together they stay below full light and both renderers light alike.
     const double density = subset ? 1.0 : 0.8;
-    add_light(LIGHT_POINT, {-5, 7.5, -4}, {-5, 0, -4}, {180, 180, 180}, density);
-    add_light(LIGHT_POINT, {5, 7.5, -4}, {5, 0, -4}, {170, 170, 150}, density);
-    add_light(LIGHT_POINT, {-5, 7.5, 4}, {-5, 0, 4}, {150, 160, 180}, density);
-    add_light(LIGHT_POINT, {5, 7.5, 4}, {5, 0, 4}, {160, 160, 160}, density);
+    auto bright = [&](rgb_triple c) { return subset ? rgb_triple{c.red / 3, c.green / 3, c.blue / 3} : c; };
+    add_light(LIGHT_POINT, {-5, 7.5, -4}, {-5, 0, -4}, bright({180, 180, 180}), density);
+    add_light(LIGHT_POINT, {5, 7.5, -4}, {5, 0, -4}, bright({170, 170, 150}), density);
+    add_light(LIGHT_POINT, {-5, 7.5, 4}, {-5, 0, 4}, bright({150, 160, 180}), density);
+    add_light(LIGHT_POINT, {5, 7.5, 4}, {5, 0, 4}, bright({160, 160, 160}), density);
     if (subset)
-        add_light(LIGHT_DIRECTIONAL, {3, 10, -6}, {0, 0, 0}, {90, 90, 90}, density);
+        add_light(LIGHT_DIRECTIONAL, {3, 10, -6}, {0, 0, 0}, bright({90, 90, 90}), density);
     else
         add_light(LIGHT_SPOT, {0, 7, -6}, {-5, 1.5, 2}, {255, 240, 200}, density);
     build_finish();

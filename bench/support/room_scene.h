@@ -5,7 +5,8 @@
 // so every derived field is what loading a database would give, and the same on every run.
 //
 // With peer_subset the scene keeps to what another renderer models the same way: Lambert and mirror
-// materials only (the glass becomes Lambert), a parallel light in place of the spot, full shadows.
+// materials only (the glass becomes Lambert), flat faces, a parallel light in place of the spot, full
+// shadows, and lights that add up to less than full light.
 #pragma once
 
 #include "core/matrix.h"

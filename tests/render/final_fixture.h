@@ -14,6 +14,7 @@
 #include "render/camera.h"
 #include "render/final_render.h"
 #include "render/ray.h"
+#include "render/ray_shading.h"
 #include "render/render_run.h"
 #include "render/render_settings.h"
 #include "built_scene_test.h"
@@ -65,7 +66,7 @@ protected:
         final_output_bottom_up = 0;
     }
     void TearDown() override {
-        final_ray_shader = nullptr;
+        final_ray_shader = rt_shade_ray;
         render_row_observer = nullptr;
         final_render_running = 0;
         render_abort = 0;

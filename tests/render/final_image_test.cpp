@@ -30,7 +30,6 @@ protected:
     void SetUp() override {
         final_run_test::SetUp();
         rt_clear_normal_cache();
-        if (!final_ray_shader) final_ray_shader = rt_shade_ray;  // TRIAL
         bg_top = bg_bottom = sky;
         bg_prepare_gradient();
         cam_eye = {0, 6, -20};

@@ -59,7 +59,6 @@ protected:
     void SetUp() override {
         final_run_test::SetUp();
         rt_clear_normal_cache();
-        if (!final_ray_shader) final_ray_shader = rt_shade_ray;  // TRIAL
         bg_top = bg_bottom = sky;
         bg_prepare_gradient();
         cur_render_settings.raytracing = 1;
