@@ -14,5 +14,5 @@ void panel_init_screen() {
     menu_build_and_draw();
     render_win_open();
     status_open_if_saved();
-    status_show_default();
+    if (status_is_open()) status_show_default();
 }

@@ -22,9 +22,7 @@ class commands : public glue_test {
 protected:
     void SetUp() override {
         glue_test::SetUp();
-        make_materials(2);
-        paint(0, 3, 0, 7, 0, 0x204060);
-        paint(4, 7, 0, 7, 1, 0x806040);
+        make_two_seen_materials();
         scene_file_count = 1;
         menu_build_and_draw();
         ASSERT_EQ(ui_set_mode(30), 1);

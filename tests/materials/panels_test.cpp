@@ -19,9 +19,7 @@ class panels : public glue_test {
 protected:
     void SetUp() override {
         glue_test::SetUp();
-        make_materials(2);
-        paint(0, 3, 0, 7, 0, 0x204060);
-        paint(4, 7, 0, 7, 1, 0x806040);
+        make_two_seen_materials();
         sel_set_material(0);
         sel_derive_node_pointers();
         standin_calls.clear();

@@ -24,9 +24,7 @@ class selection : public glue_test {
 protected:
     void SetUp() override {
         glue_test::SetUp();
-        make_materials(2);
-        paint(0, 3, 0, 7, 0, 0x204060);
-        paint(4, 7, 0, 7, 1, 0x806040);
+        make_two_seen_materials();
         select_current();
         cur_panel = panel_material;
         shading& s = *cur_colour;
