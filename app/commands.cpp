@@ -131,7 +131,7 @@ constexpr auto command_table = std::to_array<command_entry>({
     {command_lights_plan, lights_plan},
     {command_camera_plan, camera_plan},
     {command_output_settings, with<set_mode, command_output_settings>},
-    {command_render, with<final_render, 0>},
+    {command_final_render, with<final_render, 0>},
     {command_run_command_file, done<opt_run_command_file_command>},
     {command_batch_command_files, done<opt_batch_command_files_command>},
     {command_render_resume, with<final_render, 1>},
