@@ -5,7 +5,7 @@
 #include "app/standin_calls.h"
 #include "app/viewpoints.h"
 #include "core/folders.h"
-#include "installer/colour_pick_grid.h"
+#include "installer/pick_grid.h"
 #include "materials/selection.h"
 #include "materials/shader_panel.h"
 #include "render/background.h"

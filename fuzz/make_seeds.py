@@ -603,3 +603,22 @@ put("colour_palette", "short.pal", "10 20 30\n40 50\n")
 put("colour_palette", "out_of_range.pal", "300 -5 7\n99999999999 0 0\n1 2 3")
 put("colour_palette", "cr_lf_word.pal", "1 2 3\r\n4 5 6\r\nred 4 5\n6 7 8\n")
 put("colour_palette", "grid.pal", "".join("%d %d %d\n" % (i * 7 % 256, i * 13 % 256, i * 29 % 256) for i in range(96)))
+
+# ---- The installer's colour-pick grids: width, height, columns, lines, background, frame, grid colour,
+# picking, text style, then a colour, a name and a picture per cell (wall.tga is the target's own picture)
+
+CPK_HEAD = "#Width (pixels)\n%d\n#Height (pixels)\n%d\n#Nb of columns\n%d\n#Nb of line\n%d\n"
+
+
+def cpk_cells(n):
+    return "".join('%3d %3d %3d  "c%d" "%s"\n' % (i * 40 % 256, i * 90 % 256, i * 7 % 256, i, "wall.tga" if i % 2 else "NIL")
+                   for i in range(n))
+
+
+put("pick_grid", "written.cpk", CPK_HEAD % (99, 99, 3, 3) + '#Background image\n""\n#Frame name\n""\n#Grid color\n'
+    'Y 255   0   0\n#Picking\nY\n#Style name\n""\n\n' + cpk_cells(9))
+put("pick_grid", "background.cpk", '-1 -1 2 3 wall.tga nil n y "" ' + cpk_cells(6).replace("\n", "\r\n"))
+put("pick_grid", "last_word.cpk", '10 10 1 1 "" "" N N "" 1 2 3 name picture.tga')
+put("pick_grid", "cut.cpk", CPK_HEAD % (100, 100, 10, 10) + '"" "" N N ""\n' + cpk_cells(57))
+put("pick_grid", "no_columns.cpk", '100 100 0 3 "" "" N N ""\n' + cpk_cells(3))
+put("pick_grid", "thin_cells.cpk", '2 40000 3 1 "" "" N N ""\n' + cpk_cells(3))

@@ -12,7 +12,7 @@
 #include "core/program.h"
 #include "core/strings.h"
 #include "core/text_scanner.h"
-#include "installer/colour_pick_grid.h"
+#include "installer/pick_grid.h"
 #include "materials/selection.h"
 #include "materials/shader_library.h"
 #include "materials/shader_panel.h"

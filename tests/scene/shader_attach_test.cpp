@@ -12,7 +12,7 @@
 #include "materials/selection.h"
 #include "render/camera.h"
 #include "render/visibility.h"
-#include "installer/colour_pick_grid.h"
+#include "installer/pick_grid.h"
 #include "shading/qsd_file.h"
 
 namespace {
@@ -273,7 +273,7 @@ TEST_F(shader_attach_test, a_map_read_from_a_shader_file_goes_where_the_material
 TEST_F(shader_attach_test, the_installer_keeps_the_colour_pick_grid_of_the_shader) {
     use_installer();
     shader("marble.qsd", node(1, GRAPH_QM4_LEAF, 0), leaf_line());
-    write_file(path("shaders/marble.cpk"), "1 1 1 1\n");
+    write_file(path("shaders/marble.cpk"), "1 1 1 1\n\"\"\n\"\"\nN\nN\n\"\"\n10 20 30 \"vein\" \"\"\n");
     material& m = material_table[0];
     db_new_materials(1);
     material_count = 1;
@@ -281,9 +281,11 @@ TEST_F(shader_attach_test, the_installer_keeps_the_colour_pick_grid_of_the_shade
     std::strcpy(m.shader_file, "marble.qsd");
     traite_block_map(&m, 1);
     ASSERT_NE(m.pick_grid, nullptr);
-    EXPECT_STREQ(m.pick_grid->file_name, "marble.cpk");
-    traite_block_map(&m, 1); // the previous grid is freed, as the leak checker tells
+    ASSERT_NE(m.pick_grid->first_cell, nullptr);
+    EXPECT_STREQ(m.pick_grid->first_cell->name, "vein");
+    traite_block_map(&m, 1);
     ASSERT_NE(m.pick_grid, nullptr);
+    EXPECT_EQ(cpk_pools.grids_taken, 1) << "the previous grid is freed";
     cpk_free_grid(m.pick_grid);
     m.pick_grid = nullptr;
     use_renderer();
