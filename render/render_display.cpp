@@ -7,12 +7,6 @@
 #include "render/render_window.h"
 #include "ui/platform/draw_port.h"
 
-int view_pixels = 192 * 144;
-int view_row_words = 192 / 32;
-int view_dirty_words = 192 / 32 * 144;
-int view_last_col = 191;
-int view_last_row = 143;
-
 paged_array* render_image = nullptr;
 uint32_t* render_row = nullptr;
 
@@ -65,6 +59,14 @@ void render_win_draw_row(int row, const uint32_t* pixels) {
     gfx_move_to(0, (view_last_row - row) * view_zoom);
     // The figures, not view_width: they change with the buffers, while a settings file may set the size alone.
     gfx_blit_zoomed(view_last_col + 1, 1, pixels, view_zoom);
+}
+
+void render_win_blit_image_row(int row) {
+    if (!render_image || !render_window || row < 0 || row > vm_last(render_image)) return;
+    render_erase_overlays();
+    win_set_port(render_window);
+    render_win_draw_row(row, reinterpret_cast<const uint32_t*>(vm_at(render_image, row)));
+    render_draw_overlays();
 }
 
 void render_win_blit_all() {

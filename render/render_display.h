@@ -6,14 +6,9 @@
 
 #include <cstdint>
 
-struct paged_array;
+#include "render/visibility.h"
 
-// Figures of the view, kept by app_size_preview_buffers.
-extern int view_pixels;      // view_width x view_height
-extern int view_row_words;   // 32-bit words of one row of a pixel mask
-extern int view_dirty_words; // words of a whole pixel mask
-extern int view_last_col;
-extern int view_last_row;
+struct paged_array;
 
 // view_height + 1 rows of view_width pixels 0x00RRGGBB, one element a row; null before the buffers exist.
 extern paged_array* render_image;
@@ -43,6 +38,9 @@ int render_indiq_pop();
 // One row of view_width pixels at its place in the render window (the current port), at the view zoom;
 // no overlay step.
 void render_win_draw_row(int row, const uint32_t* pixels);
+// That row of the image into the render window, between the overlay steps; nothing without the image or
+// the window.
+void render_win_blit_image_row(int row);
 // Every row of the image into the render window, between the overlay steps; nothing without the image or
 // the window.
 void render_win_blit_all();

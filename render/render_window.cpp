@@ -6,8 +6,6 @@
 window_rec* render_window = nullptr;
 widget* render_view_widget = nullptr;
 int view_zoom = 1;
-int view_shown_width = 192;
-int view_shown_height = 144;
 char render_win_title[render_win_title_size] = "";
 
 int render_win_set_title(const char* name) {

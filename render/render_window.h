@@ -2,6 +2,8 @@
 // enlarged twice. (Only its records and its title so far; the window comes with the renderer.)
 #pragma once
 
+#include "render/visibility.h"
+
 struct widget;
 struct window_rec;
 
@@ -11,9 +13,7 @@ extern window_rec* render_window;
 // while the window does not exist.
 extern widget* render_view_widget;
 
-extern int view_zoom;         // screen pixels per view pixel in each direction, 1 or 2
-extern int view_shown_width;  // view_width x view_zoom: the window's client size
-extern int view_shown_height;
+extern int view_zoom; // screen pixels per view pixel in each direction, 1 or 2
 // The title the render window shows, kept while the window does not exist.
 constexpr int render_win_title_size = 256;
 extern char render_win_title[render_win_title_size];
