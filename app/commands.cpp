@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/image_viewer.h"
+#include "app/viewers.h"
 #include "app/light_panel.h"
 #include "app/scene_reset.h"
 #include "app/slide_show.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/standin_calls.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "images/image_file.h"
@@ -107,4 +106,6 @@ int slide_free_list() {
     return 1;
 }
 
-void slide_show_start() { standin_note("slide_show_start"); }
+int slide_show_start_calls = 0;
+
+void slide_show_start() { ++slide_show_start_calls; }

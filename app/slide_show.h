@@ -43,5 +43,6 @@ pixel32* slide_read_image(const char* path, int* width, int* height);
 // Empties the list and frees the pixel buffer; 1.
 int slide_free_list();
 
-// Command 37 (a stand-in until the show's window is built: the call is only recorded).
+// The slide show over a chosen folder (only the command's call so far, which is counted).
 void slide_show_start();
+extern int slide_show_start_calls;

@@ -143,3 +143,6 @@ void vp_editor_close(window_rec*) {}
 int vp_plan_is_open() { return 0; }
 void vp_plan_close() { standin_note("vp_plan_close"); }
 void vp_plan_open() { standin_note("vp_plan_open"); }
+int vp_editor_alt_layout = 0;
+
+void vp_editor_toggle_layout() { vp_editor_alt_layout = !vp_editor_alt_layout; }

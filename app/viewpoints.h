@@ -82,3 +82,6 @@ void vp_editor_close(window_rec* window);
 int vp_plan_is_open();
 void vp_plan_close();
 void vp_plan_open();
+// The camera editor shows its alternative layout.
+extern int vp_editor_alt_layout;
+void vp_editor_toggle_layout();

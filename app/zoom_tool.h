@@ -1,6 +1,13 @@
-// The zoom tool (commands 40 to 42). Stand-ins until the tool is built: the calls are only recorded, and
-// the view is zoomed only when a test says so.
+// The zoom tool over the render window (commands 40 to 42). Stand-ins until the tool is built with its own
+// window: its flag, the repaint from its snapshot (counted), the commands (recorded), and a zoom in force
+// only when a test says so.
 #pragma once
+
+// The tool owns the render window, which repaints itself from the snapshot.
+extern int zoom_tool_active;
+// Draws the snapshot into the render window; 1 when it could.
+int zoom_restore_preview();
+extern int zoom_restore_preview_calls;
 
 extern int zoom_zoomed;
 

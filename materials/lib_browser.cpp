@@ -1,12 +1,12 @@
 #include "materials/lib_browser.h"
 
-#include "app/standin_calls.h"
-
 int lib_browser_suspend_count = 0;
 
 namespace {
 int shown = 0;
 }
+
+int lib_browser_open_calls = 0;
 
 void lib_browser_close(int) { shown = 0; }
 
@@ -17,7 +17,7 @@ void lib_browser_resume() {
 }
 
 void lib_browser_open() {
-    standin_note("lib_browser_open");
+    ++lib_browser_open_calls;
     shown = 1;
 }
 

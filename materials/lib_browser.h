@@ -1,6 +1,11 @@
 // The shader-library browser window (only what the import and the long operations need so far).
 #pragma once
 
+// Opens the browser (window 6), shown until it is closed. (Stand-ins until the window is built: the opens
+// are counted and only the shown state is kept.)
+void lib_browser_open();
+int lib_browser_shown();
+extern int lib_browser_open_calls;
 // Closes the browser when it is open; `keep_selection` as the caller asks.
 void lib_browser_close(int keep_selection);
 
@@ -9,8 +14,3 @@ void lib_browser_close(int keep_selection);
 extern int lib_browser_suspend_count;
 void lib_browser_suspend();
 void lib_browser_resume();
-
-// Opens the browser (window 6); shown until it is closed. (Stand-ins until the window is built: the open is
-// recorded and only the shown state is kept.)
-void lib_browser_open();
-int lib_browser_shown();

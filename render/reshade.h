@@ -25,7 +25,8 @@ void render_redo_current_material();
 // Into the recast set, without a flag: a redo request follows.
 void render_recast_current_material();
 void render_remask_current_material();
-// ORs a pixel mask into the remask set; a null mask does nothing.
+// Into the remask set: those pixels record their masks again at their next shading. A null mask, or no
+// set yet, does nothing.
 void render_remask_mask(const uint32_t* mask);
 // Every pixel's membership of the material masks is recorded again.
 void render_remask_all();

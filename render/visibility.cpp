@@ -136,6 +136,11 @@ void apply_view_size() {
     free_table(pixel_first_hit);
     free_table(background_mask);
     app_size_preview_buffers();
+    // The window follows the new shown size, its right edge kept.
+    if (render_window) {
+        render_win_place();
+        render_win_open();
+    }
     render_draw_overlays();
 }
 

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "app/commands.h"
+#include "app/slide_show.h"
 #include "app/standin_calls.h"
+#include "app/viewers.h"
 #include "app/zoom_tool.h"
 #include "materials/lib_browser.h"
 #include "materials/materials_list.h"
@@ -87,12 +89,15 @@ const table_case table_cases[] = {
     {"copy", nullptr, command_copy, {"mat_edit_copy"}, nullptr},
     {"paste", nullptr, command_paste, {"mat_edit_paste"}, nullptr},
     {"copy_the_view", nullptr, command_copy_image, {"mat_edit_copy_image"}, nullptr},
-    {"slide_show", nullptr, command_slide_show, {"slide_show_start"}, nullptr},
-    {"view_a_picture", nullptr, command_view_picture, {"viewer_open"}, nullptr},
+    {"slide_show", [] { slide_show_start_calls = 0; }, command_slide_show, {},
+     [] { return slide_show_start_calls == 1; }},
+    {"view_a_picture", [] { viewer_open_calls = 0; }, command_view_picture, {},
+     [] { return viewer_open_calls == 1; }},
     {"zoom", nullptr, command_zoom, {"zoom_start"}, nullptr},
     {"rezoom_without_a_zoom", nullptr, command_rezoom, {}, nullptr},
     {"unzoom_in_a_zoom", [] { zoom_zoomed = 1; cmd_menus_update(); }, command_unzoom, {"zoom_unzoom"}, nullptr},
-    {"library", nullptr, command_library, {"lib_browser_open"}, [] { return lib_browser_shown() == 1; }},
+    {"library", [] { lib_browser_open_calls = 0; }, command_library, {},
+     [] { return lib_browser_shown() == 1 && lib_browser_open_calls == 1; }},
     {"mapping_panel", nullptr, command_mapping_panel, {}, [] { return cur_panel == panel_mapping; }},
     {"lights_mode", nullptr, 32, {}, [] { return ui_current_mode() == 32 && cur_panel == panel_lights; }},
     {"camera_mode", nullptr, command_camera_mode, {}, [] { return cur_panel == panel_camera; }},
