@@ -8,6 +8,7 @@
 #include "core/program.h"
 #include "core/strings.h"
 #include "core/text_scanner.h"
+#include "materials/panels.h"
 #include "render/render_settings.h"
 #include "render/visibility.h"
 #include "scene/command_file.h"
@@ -80,3 +81,6 @@ void pref_startup_read() {
 }
 
 void pref_write() {}
+void pref_panel_open() { panel_claim(panel_preferences); }
+
+void pref_panel_close(window_rec*) {}

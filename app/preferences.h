@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+struct window_rec;
+
 struct language_entry {
     std::string name; // the first line of its message file
     int file_number = 0;
@@ -45,3 +47,7 @@ void pref_set_language(int index);
 void pref_startup_read();
 // Writes the preferences file. (Least form: writes nothing yet, so a run leaves the resources as they were.)
 void pref_write();
+// Stand-ins until the preferences window is built: the open takes panel code 10, closing another panel
+// first; the close has nothing to free.
+void pref_panel_open();
+void pref_panel_close(window_rec* window);

@@ -1,3 +1,0 @@
-#include "materials/clipboard.h"
-
-void mat_clipboard_reset() {}
