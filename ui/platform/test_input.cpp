@@ -241,6 +241,10 @@ uint32_t test_now_ms() {
     return h ? h->ticks_ms() : 0;
 }
 
+void test_on_present(std::function<void()> watch) {
+    if (headless_backend* h = plat_headless()) h->on_present = std::move(watch);
+}
+
 void test_pump(int steps) {
     if (!plat_headless()) return;
     for (int i = 0; i < steps; ++i) win_pump();
