@@ -13,3 +13,9 @@ extern swap_file* hit_swap;
 
 // Opens the three swap files and creates the three scene arrays, each only when missing.
 void app_alloc_scene_arrays();
+
+// The render view's figures (render/visibility.h) for view_width and view_height, and its image
+// (view_height + 1 rows) and scratch row made anew, all grey. The paged memory must be up.
+void app_size_preview_buffers();
+// Gives both buffers back.
+void app_free_preview_buffers();

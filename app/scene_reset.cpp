@@ -4,6 +4,7 @@
 #include "app/run.h"
 #include "app/viewpoints.h"
 #include "core/folders.h"
+#include "core/memory.h"
 #include "installer/pick_grid.h"
 #include "materials/selection.h"
 #include "materials/shader_panel.h"
@@ -68,4 +69,19 @@ void app_scene_new() {
     app_scene_reset();
     rt_redo_visibility(0);
     ui_set_mode(31);
+}
+
+void app_discard_hit_records() {
+    for (size_t m = 0; m < material_masks.size(); ++m) {
+        mem_free(material_masks[m]);
+        material_masks[m] = nullptr;
+        material_table[m].flags &= ~MAT_ON_SCREEN;
+        material_stamps[m] = -1;
+    }
+    if (!pixel_hits) return;
+    vm_destroy(pixel_hits);
+    pixel_hits = nullptr;
+    // A file that still serves another array stays; a fresh one gives back the old records' pages.
+    if (hit_swap && vm_swap_close(hit_swap)) hit_swap = nullptr;
+    if (!hit_swap) hit_swap = vm_swap_open();
 }

@@ -8,3 +8,6 @@
 void app_scene_reset();
 // The reset, then an empty visibility pass and the background mode (31).
 void app_scene_new();
+// Throws away the per-pixel results of the last visible-surface pass before the next: every material's mask
+// and its on-screen flag and stamp, and the hit records with a fresh swap file for them.
+void app_discard_hit_records();

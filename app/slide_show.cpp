@@ -105,3 +105,7 @@ int slide_free_list() {
     slide_list.shrink_to_fit();
     return 1;
 }
+
+int slide_show_start_calls = 0;
+
+void slide_show_start() { ++slide_show_start_calls; }

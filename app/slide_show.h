@@ -42,3 +42,7 @@ int slide_prepare_list();
 pixel32* slide_read_image(const char* path, int* width, int* height);
 // Empties the list and frees the pixel buffer; 1.
 int slide_free_list();
+
+// The slide show over a chosen folder (only the command's call so far, which is counted).
+void slide_show_start();
+extern int slide_show_start_calls;

@@ -133,3 +133,7 @@ void vp_editor_revert() {
     *v = vp_editor_state.undo;
     ui_scene_modified = 1;
 }
+
+int vp_editor_alt_layout = 0;
+
+void vp_editor_toggle_layout() { vp_editor_alt_layout = !vp_editor_alt_layout; }

@@ -69,3 +69,7 @@ void vp_editor_show_current();
 // both do nothing without a current viewpoint.
 void vp_editor_snapshot();
 void vp_editor_revert();
+
+// The camera editor shows its alternative layout.
+extern int vp_editor_alt_layout;
+void vp_editor_toggle_layout();

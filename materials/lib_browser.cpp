@@ -2,6 +2,10 @@
 
 int lib_browser_suspend_count = 0;
 
+int lib_browser_open_calls = 0;
+
+void lib_browser_open() { ++lib_browser_open_calls; }
+
 void lib_browser_close(int) {}
 
 void lib_browser_suspend() { ++lib_browser_suspend_count; }

@@ -1,6 +1,9 @@
 // The shader-library browser window (only what the import and the long operations need so far).
 #pragma once
 
+// Opens the browser window (only the call so far, which is counted).
+void lib_browser_open();
+extern int lib_browser_open_calls;
 // Closes the browser when it is open; `keep_selection` as the caller asks.
 void lib_browser_close(int keep_selection);
 

@@ -7,12 +7,6 @@
 #include "render/render_window.h"
 #include "ui/platform/draw_port.h"
 
-int view_pixels = 192 * 144;
-int view_row_words = 192 / 32;
-int view_dirty_words = 192 / 32 * 144;
-int view_last_col = 191;
-int view_last_row = 143;
-
 paged_array* render_image = nullptr;
 uint32_t* render_row = nullptr;
 
@@ -41,23 +35,43 @@ struct overlay_pair {
     render_overlay_step draw = nullptr;
 };
 
-std::array<overlay_pair, render_indiq_depth> indiq_stack;
-int indiq_count = 0;
+struct overlay_stack {
+    std::array<overlay_pair, render_indiq_depth> saved;
+    int count = 0;
+};
 
-} // namespace
+overlay_stack indiq_stack, drag_stack;
 
-int render_indiq_push() {
-    if (indiq_count >= render_indiq_depth) return err_fatal("indiq push overflow\n");
-    indiq_stack[static_cast<size_t>(indiq_count++)] = {indicator_erase, indicator_draw};
+int push(overlay_stack& stack, render_overlay_step erase, render_overlay_step draw, const char* overflow) {
+    if (stack.count >= render_indiq_depth) return err_fatal(overflow);
+    stack.saved[static_cast<size_t>(stack.count++)] = {erase, draw};
     return 1;
 }
 
-int render_indiq_pop() {
-    if (indiq_count <= 0) return err_fatal("indiq pop overflow\n");
-    const overlay_pair& p = indiq_stack[static_cast<size_t>(--indiq_count)];
-    indicator_erase = p.erase;
-    indicator_draw = p.draw;
+int pop(overlay_stack& stack, render_overlay_step& erase, render_overlay_step& draw, const char* underflow) {
+    if (stack.count <= 0) return err_fatal(underflow);
+    const overlay_pair& p = stack.saved[static_cast<size_t>(--stack.count)];
+    erase = p.erase;
+    draw = p.draw;
     return 1;
+}
+
+} // namespace
+
+int render_indiq_push() { return push(indiq_stack, indicator_erase, indicator_draw, "indiq push overflow\n"); }
+int render_indiq_pop() { return pop(indiq_stack, indicator_erase, indicator_draw, "indiq pop overflow\n"); }
+
+int render_indiq_drag_push() {
+    return push(drag_stack, drag_indicator_erase, drag_indicator_draw, "indiq drag push overflow\n");
+}
+
+int render_indiq_drag_pop() {
+    return pop(drag_stack, drag_indicator_erase, drag_indicator_draw, "indiq pop drag overflow\n");
+}
+
+void render_indiq_reset() {
+    indiq_stack = {};
+    drag_stack = {};
 }
 
 void render_win_draw_row(int row, const uint32_t* pixels) {
@@ -65,6 +79,20 @@ void render_win_draw_row(int row, const uint32_t* pixels) {
     gfx_move_to(0, (view_last_row - row) * view_zoom);
     // The figures, not view_width: they change with the buffers, while a settings file may set the size alone.
     gfx_blit_zoomed(view_last_col + 1, 1, pixels, view_zoom);
+}
+
+void render_win_blit_row(int row, const uint32_t* pixels) {
+    render_erase_overlays();
+    if (render_window) {
+        win_set_port(render_window);
+        render_win_draw_row(row, pixels);
+    }
+    render_draw_overlays();
+}
+
+void render_win_blit_image_row(int row) {
+    if (!render_image || row < 0 || row > vm_last(render_image)) return;
+    render_win_blit_row(row, reinterpret_cast<const uint32_t*>(vm_at(render_image, row)));
 }
 
 void render_win_blit_all() {

@@ -1,19 +1,15 @@
 // The render view's display: the image the interactive renderer shades into, the figures derived from the
 // view's size, the overlays drawn over the render window, and the drawing of rows into it. Row 0 of the
-// view is shown at the bottom: a row is drawn at window y = (view_last_row - row) x view_zoom. (Only the
-// image, the figures, the overlay slots and the drawing so far; the main loop comes with the renderer.)
+// view is shown at the bottom: a row is drawn at window y = (view_last_row - row) x view_zoom. Whatever
+// draws over the render window keeps an erase and a draw step here, which every blit calls around its
+// drawing, so that nothing drawn over the view is ever copied into it.
 #pragma once
 
 #include <cstdint>
 
-struct paged_array;
+#include "render/visibility.h"
 
-// Figures of the view, kept by app_size_preview_buffers.
-extern int view_pixels;      // view_width x view_height
-extern int view_row_words;   // 32-bit words of one row of a pixel mask
-extern int view_dirty_words; // words of a whole pixel mask
-extern int view_last_col;
-extern int view_last_row;
+struct paged_array;
 
 // view_height + 1 rows of view_width pixels 0x00RRGGBB, one element a row; null before the buffers exist.
 extern paged_array* render_image;
@@ -34,15 +30,23 @@ extern render_overlay_step drag_indicator_draw;
 void render_erase_overlays();
 void render_draw_overlays();
 // Whatever draws its own indicator over the view saves the pair in force first and puts it back when it
-// ends; the saves nest 10 deep. A push beyond that or a pop of nothing is an internal error (err_fatal).
-// Each gives 1, or 0 when refused.
+// ends; the saves nest 10 deep, for each pair. A push beyond that or a pop of nothing is an internal error
+// (err_fatal). Each gives 1, or 0 when refused.
 constexpr int render_indiq_depth = 10;
 int render_indiq_push();
 int render_indiq_pop();
+int render_indiq_drag_push();
+int render_indiq_drag_pop();
+// Both stacks empty (start-up).
+void render_indiq_reset();
 
 // One row of view_width pixels at its place in the render window (the current port), at the view zoom;
 // no overlay step.
 void render_win_draw_row(int row, const uint32_t* pixels);
+// One row into the render window between the overlay steps, the window selected as the port.
+void render_win_blit_row(int row, const uint32_t* pixels);
+// The same for that row of render_image.
+void render_win_blit_image_row(int row);
 // Every row of the image into the render window, between the overlay steps; nothing without the image or
 // the window.
 void render_win_blit_all();

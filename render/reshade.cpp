@@ -4,7 +4,7 @@
 
 #include "core/memory.h"
 #include "materials/selection.h"
-#include "render/render_display.h"
+#include "render/pixel_reshade.h"
 #include "render/visibility.h"
 #include "ui/interface_glue.h"
 
@@ -59,6 +59,11 @@ void render_redo_mask(const uint32_t* mask) {
 void render_redo_current_material() { render_redo_mask(current_mask()); }
 void render_recast_current_material() { or_into(view_recast_mask, current_mask()); }
 void render_remask_current_material() { or_into(view_remask_mask, current_mask()); }
+void render_remask_mask(const uint32_t* mask) { or_into(view_remask_mask, mask); }
+
+void render_remask_all() {
+    if (view_remask_mask) std::memset(view_remask_mask, 0xFF, set_bytes());
+}
 
 void render_alloc_dirty_sets() {
     render_free_dirty_sets();
@@ -67,6 +72,7 @@ void render_alloc_dirty_sets() {
     view_remask_mask = new_set(0xFF);
     render_restart_pass = 1;
     view_dirty = 1;
+    shade_reset_material_stamps();
 }
 
 void render_free_dirty_sets() {

@@ -25,8 +25,12 @@ void render_redo_current_material();
 // Into the recast set, without a flag: a redo request follows.
 void render_recast_current_material();
 void render_remask_current_material();
+// Into the remask set: those pixels record their masks again at their next shading. A null mask, or no
+// set yet, does nothing.
+void render_remask_mask(const uint32_t* mask);
+void render_remask_all();
 
 // After a visible-surface pass: the sets made anew for the view's size, every pixel to shade and to
-// record again, none to recast.
+// record again, none to recast; the material stamps start again.
 void render_alloc_dirty_sets();
 void render_free_dirty_sets();

@@ -74,12 +74,22 @@ void place_at_pick(tree_map* node) {
     node->origin = {hit.hit[0], hit.hit[1], hit.hit[2]};
 }
 
+// The map keeps no texture but keeps the name, to be written back as it was read.
+void refuse(pending_map& e) {
+    tree_map* node = e.node;
+    node->picture_kept = 1;
+    text_copy(node->kept_name, e.name, map_picture_text_size);
+    text_copy(node->kept_folder_path, e.folder_path, map_picture_text_size);
+    node->kept_folder_number = e.folder_number;
+    err_format(alert_picture_missing, e.name);
+    err_alert(0);
+}
+
 void resolve(pending_map& e) {
     tree_map* node = e.node;
     // A name from a file is looked up only as a plain file name.
     if (!file_is_plain_name(e.name)) {
-        err_format(alert_picture_missing, e.name);
-        err_alert(0);
+        refuse(e);
         return;
     }
     const std::string stripped = without_dat(e.name);
@@ -91,8 +101,7 @@ void resolve(pending_map& e) {
     if (!found && folder_enter_document() && find_in_current_folder(e, stripped)) move_entry(e, folder_document);
     // The texture record must hold the name whole: a cut name would be another file.
     if (std::strlen(e.name) >= static_cast<size_t>(texture_name_size)) {
-        err_format(alert_picture_missing, e.name);
-        err_alert(0);
+        refuse(e);
         return;
     }
 

@@ -28,7 +28,8 @@ struct shader_map_name_table {
 };
 extern shader_map_name_table shader_map_names;
 
-// Resolves, registers and loads the texture of every queued map node, in queue order; the queue stays.
+// Resolves, registers and loads the texture of every queued map node, in queue order; the queue stays. A
+// name that is refused (alert 14) stays in its node, without a texture, to be written back.
 void db_load_map_textures();
 // Attaches the shader named by the material's shader_file. With `replace` (a database just read) the
 // shader's maps in the material's tree are found below the user's own maps and re-pointed first.

@@ -416,6 +416,16 @@ const char* renamed(const char* name) {
     return name;
 }
 
+// A picture as the map reader takes it: name and folder in double quotes, then the folder number.
+void put_picture(fio_stream& out, const char* name, const char* folder_path, int32_t folder_number) {
+    put(out, "\"");
+    put(out, name);
+    put(out, "\" \"");
+    put(out, folder_path);
+    put(out, "\" ");
+    put_int(out, folder_number, "   ");
+}
+
 void write_default_leaf(fio_stream& out, int depth) {
     tree_leaf* e = static_cast<tree_leaf*>(tree_new_node('e'));
     db_write_leaf(out, depth, e);
@@ -769,22 +779,18 @@ void db_write_turbulent(fio_stream& out, int depth, const tree_turbulent* t) {
 }
 
 void db_write_map(fio_stream& out, int depth, const tree_map* m) {
-    if (m->texture < 0) {
+    if (m->texture < 0 && !m->picture_kept) {
         db_write_tree(out, depth, m->child);
         return;
     }
     const int32_t f = m->map_flags;
     put_indent(out, depth, 'm');
-    if (const texture* t = tex_record(m->texture)) {
-        put(out, "\"");
-        put(out, renamed(t->name));
-        put(out, "\" \"");
-        put(out, t->folder_path);
-        put(out, "\" ");
-        put_int(out, t->folder_number, "   ");
-    } else {
+    if (m->texture < 0)
+        put_picture(out, m->kept_name, m->kept_folder_path, m->kept_folder_number);
+    else if (const texture* t = tex_record(m->texture))
+        put_picture(out, renamed(t->name), t->folder_path, t->folder_number);
+    else
         put(out, "rien.tga   ");
-    }
     if (f & MAP_SHADER) put(out, "K ");
     db_write_vector(out, m->origin);
     db_write_vector(out, m->normal);

@@ -57,7 +57,8 @@ tree_node* db_read_map();
 
 // Writers. A missing node, or one of no known kind, is written as a leaf of the defaults, so that the
 // lines read back as a whole tree; a number that is not finite is written as the nearest one that reads
-// back (an infinity as the largest float, a NaN as 0).
+// back (an infinity as the largest float, a NaN as 0). A map without a texture is written with the
+// picture name it keeps; one that holds neither leaves its place to its child.
 void db_write_tree(fio_stream& out, int depth, const tree_node* node);
 void db_write_checker(fio_stream& out, int depth, const tree_checker* node);
 void db_write_leaf(fio_stream& out, int depth, const tree_leaf* node);

@@ -325,3 +325,15 @@ int32_t graph_output_count(const graph_node* node) {
     for (const graph_link* l = node ? node->outputs : nullptr; l; l = l->next_out) ++n;
     return n;
 }
+
+int32_t graph_unused_id(const graph* g) {
+    int32_t top = -1;
+    auto see = [&](int32_t id) {
+        if (id >= 0 && id <= graph_id_max && id > top) top = id;
+    };
+    for (const graph_node* n = g ? g->nodes : nullptr; n; n = n->next) {
+        see(n->id);
+        for (const graph_link* l = n->inputs; l; l = l->next_in) see(l->source_id);
+    }
+    return top < graph_id_max ? top + 1 : -1;
+}

@@ -181,3 +181,6 @@ void graph_push_output(graph_link* link);
 // The number of links on a node's input or output list.
 int32_t graph_input_count(const graph_node* node);
 int32_t graph_output_count(const graph_node* node);
+// The id after the highest of 0..999 that a node of the graph or one of its links names, so that no link
+// comes to name it; -1 when none is left.
+int32_t graph_unused_id(const graph* g);

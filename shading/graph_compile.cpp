@@ -112,8 +112,34 @@ tree_node* bind(graph_node* node, tree_node* t) {
     return t;
 }
 
+// Tree lines cannot leave a subtree empty: saved, the hole would read back as a leaf of the defaults that
+// no node of the graph stands for, and the graph would no longer fit its tree. So the hole gets that leaf
+// now, with a leaf node under the parent standing for it.
+tree_node* default_child(graph_node* parent) {
+    const int32_t id = compile_error > 0 || !compile_graph ? -1 : graph_unused_id(compile_graph);
+    if (id < 0) return nullptr;
+    graph_node* n = graph_new_node();
+    n->id = id;
+    n->type = GRAPH_QM4_LEAF;
+    n->rect = parent->rect;
+    n->rect[1] = static_cast<int32_t>(std::min<int64_t>(int64_t{n->rect[1]} + std::max(n->rect[3], 0), INT32_MAX));
+    graph_append_node(compile_graph, n);
+    if (graph_id_entry* e = graph_id_at(id)) *e = {n, 0};
+    // The leaf's last input is its parent, as in every leaf the compiler reads; an id the file cannot
+    // name again makes no link.
+    if (parent->id >= 0 && parent->id <= graph_id_max) {
+        graph_link* l = graph_add_input(n, nullptr, parent->id, 18);
+        l->source = parent;
+        graph_push_output(l);
+        if (graph_id_entry* e = graph_id_at(parent->id); e && e->node == parent) ++e->uses;
+    }
+    return bind(n, tree_new_node('e'));
+}
+
 tree_node* compile_child(graph_node* node, graph_link* output) {
-    return graph_compile_node(node, graph_compile_follow(output));
+    graph_node* child = graph_compile_follow(output);
+    tree_node* t = graph_compile_node(node, child);
+    return child ? t : default_child(node);
 }
 
 // Where the parent link may come early: steps over it when it is at the cursor.
@@ -316,6 +342,11 @@ tree_node* graph_compile_map(graph_node* parent, graph_node* node) {
     graph_take_vector(&c, m->u_axis);
     graph_take_vector(&c, m->v_axis);
     m->texture = -1;
+    // The shader's own map, as every map of a shader file's tree is; kept without a picture when saved,
+    // so that the saved shader's graph still fits its tree.
+    m->map_flags |= MAP_SHADER;
+    m->picture_kept = 1;
+    m->kept_folder_number = -1;
     m->angle = double_to_i32(graph_take_real(&c));
     m->size_u = m->ref_size_u = graph_take_real(&c);
     m->size_v = m->ref_size_v = graph_take_real(&c);

@@ -28,7 +28,8 @@ int32_t graph_map_kind_code(int32_t choice);
 // The tree of the graph read last by the older-layout reader, or none.
 tree_node* graph_compile_tree(graph* g);
 // The tree node a graph node stands for, its children compiled; none for a node of no tree type, and
-// alert 52 for a missing node.
+// alert 52 for a missing node. A child found missing (alert 52) becomes a leaf of the defaults, bound to a
+// new leaf node under its parent, so that the shader saves as a graph that still fits its tree.
 tree_node* graph_compile_node(graph_node* parent, graph_node* node);
 tree_node* graph_compile_leaf(graph_node* parent, graph_node* node);
 tree_node* graph_compile_turbulent(graph_node* parent, graph_node* node);

@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/file_io.h"
@@ -208,13 +210,38 @@ int32_t qm4_slot_count(const graph_node* n) {
     }
 }
 
-int32_t link_source_id(const graph_link* l) { return l->source ? l->source->id : l->source_id; }
+// The id each node is written with. A link is written as its source's id and read back to the last node
+// of that id, so a node whose id an earlier node holds is written with an unused one, which the links it
+// feeds then name: the graph reads back linked as it is. When the ids run out the node keeps its own.
+using written_ids = std::unordered_map<const graph_node*, int32_t>;
 
-void write_node(fio_stream& out, const graph_node* n) {
-    db_printf(out, "> %d %d %d %d", n->id, n->type, n->subtype, n->namekind);
+written_ids ids_to_write(const graph* g) {
+    written_ids ids;
+    std::unordered_set<int32_t> taken;
+    int32_t next = graph_unused_id(g);
+    for (const graph_node* n = g->nodes; n; n = n->next) {
+        const bool unique = taken.insert(n->id).second;
+        ids[n] = unique || next < 0 ? n->id : next++;
+        if (next > graph_id_max) next = -1;
+    }
+    return ids;
+}
+
+const written_ids no_ids;
+
+int32_t link_source_id(const graph_link* l, const written_ids& ids) {
+    if (!l->source) return l->source_id;
+    const auto at = ids.find(l->source);
+    return at != ids.end() ? at->second : l->source->id;
+}
+
+void write_links(const graph_node* node, fio_stream& out, const written_ids& ids);
+
+void write_node(fio_stream& out, const graph_node* n, const written_ids& ids) {
+    db_printf(out, "> %d %d %d %d", ids.at(n), n->type, n->subtype, n->namekind);
     if (n->namekind == 1) db_printf(out, " \"%s\"", quotable(n->name).c_str());
     db_printf(out, "\n   %d %d %d %d\n", n->rect[0], n->rect[1], n->rect[2], n->rect[3]);
-    qsd_write_links(n, out);
+    write_links(n, out, ids);
     db_printf(out, "   %d %d\n   %d %d\n", n->in_format, n->out_format, n->pictures[0], n->pictures[1]);
     write_number_line(out, n->value);
     const graph_node_data& d = n->data;
@@ -329,20 +356,26 @@ graph* qsd_read_file(const char* path, tree_node** tree_out, material* m) {
 
 // ---- Writing
 
-void qsd_write_links(const graph_node* node, fio_stream& out) {
+void qsd_write_links(const graph_node* node, fio_stream& out) { write_links(node, out, no_ids); }
+
+namespace {
+
+void write_links(const graph_node* node, fio_stream& out, const written_ids& ids) {
     std::vector<int32_t> entries;
     const int32_t fixed = qm4_slot_count(node);
     for (const graph_link* l = node->inputs; l; l = l->next_in) {
         // Each link at its slot; one that comes out of order takes the next entry, so that none is lost.
         if (fixed >= 0)
             while (static_cast<int32_t>(entries.size()) < l->slot) entries.push_back(-1);
-        entries.push_back(link_source_id(l));
+        entries.push_back(link_source_id(l, ids));
     }
     while (static_cast<int32_t>(entries.size()) < fixed) entries.push_back(-1);
     db_printf(out, "    %d", static_cast<int32_t>(entries.size()));
     for (int32_t id : entries) db_printf(out, " %d", id);
     db_printf(out, "\n");
 }
+
+} // namespace
 
 int qsd_write_file(const graph* g, const tree_node* tree, const char* path) {
     if (!g && !tree) return 0;
@@ -359,7 +392,8 @@ int qsd_write_file(const graph* g, const tree_node* tree, const char* path) {
                 db_printf(out, "%d %d %d %d\n", (*r)[0], (*r)[1], (*r)[2], (*r)[3]);
             db_printf(out, "%lf %lf %lf\n%d\n", written_value(g->reals[0]), written_value(g->reals[1]), written_value(g->reals[2]),
                       g->shader_type);
-            for (const graph_node* n = g->nodes; n; n = n->next) write_node(out, n);
+            const written_ids ids = ids_to_write(g);
+            for (const graph_node* n = g->nodes; n; n = n->next) write_node(out, n, ids);
         }
         if (tree) {
             db_printf(out, "!#\n");

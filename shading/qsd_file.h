@@ -41,6 +41,7 @@ graph_node* qsd_read_node();
 // Writes the graph (or none) and the tree (or none) at path: without a graph, the tree-only form. 1 when
 // written; 0 when both are none, or with alert 21 when the file cannot be made or written (the old file is
 // then as it was). Double quotes and line ends in names are written as ' and a blank, so that they read back.
+// A node whose id an earlier node holds is written with an unused id, which the links it feeds name.
 int qsd_write_file(const graph* g, const tree_node* tree, const char* path);
 // The link line of a node: its slot count, then the source id of each slot, -1 for an empty one.
 void qsd_write_links(const graph_node* node, fio_stream& out);

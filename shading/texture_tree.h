@@ -87,6 +87,8 @@ constexpr int32_t MAP_KEY1 = 0x200;
 constexpr int32_t MAP_KEY2 = 0x400;
 constexpr int32_t MAP_KEY_RANGE = 0x800;
 
+constexpr int32_t map_picture_text_size = 256;
+
 // 'm': lays an image over the surface; its child serves where the map yields nothing.
 struct tree_map : tree_node {
     tree_node* child;
@@ -109,6 +111,13 @@ struct tree_map : tree_node {
     double bump;
     shading shade;
     shading result;
+    // A map without a texture that is still written, so that a save loses no map: the picture its line
+    // named that could not be registered (no plain file name, or one too long for a texture record), or,
+    // compiled from an older shader, none yet (an empty name, which reads back as no picture).
+    int32_t picture_kept;
+    char kept_name[map_picture_text_size];
+    char kept_folder_path[map_picture_text_size];
+    int32_t kept_folder_number;
 };
 
 // While set, every image map read belongs to the shader being read.

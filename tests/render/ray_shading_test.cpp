@@ -15,42 +15,11 @@ namespace {
 constexpr double degree = std::numbers::pi / 180;
 constexpr int W = 24, H = 18;
 
-tree_node* leaf_of(const shading& s) {
-    auto* e = static_cast<tree_leaf*>(tree_new_node('e'));
-    e->shade = s;
-    return e;
-}
-
-// Two children blended by a smoothed split along z: the factor runs from 0 to 1 over each cell of depth
-// 1 / inv from origin_z, so points at other depths get other records from the split's own scratch.
-tree_node* blend_along_z(tree_node* a, tree_node* b, double origin_z, double inv) {
-    auto* c = static_cast<tree_checker*>(tree_new_node('c'));
-    c->child = a;
-    c->child2 = b;
-    c->origin = {0, 0, origin_z};
-    c->cell = {0, 0, 1 / inv};
-    c->cell_inv = {0, 0, inv};
-    c->threshold = {1, 1, 1};
-    c->smoothed = 1;
-    auto* ramp = static_cast<float*>(mem_alloc(sizeof(float) * 25));
-    for (int i = 0; i < 25; ++i) ramp[i] = static_cast<float>(i) / 24;
-    c->table[2] = {25, ramp, 0};
-    return c;
-}
-
 // A white plane across the view at z = 0 under one light.
 void white_plane_under(const built_light& l) {
     build_wall(build_material("white", rgb_triple{255, 255, 255}), 0, 400);
     build_light(l);
     build_finish();
-}
-
-// The record the tree gives at p, copied.
-shading record_at(tree_node* tree, const vec3& p) {
-    ray q{};
-    q.hit = p;
-    q.normal = {0, 0, -1};
-    return *tree_eval(&q, tree);
 }
 
 } // namespace

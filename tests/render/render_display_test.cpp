@@ -1,7 +1,6 @@
 // The render view's buffers and figures, its drawing into the render window, and the re-shade sets.
 #include <cstring>
 
-#include "app/preview_buffers.h"
 #include "app/run.h"
 #include "core/memory.h"
 #include "core/paged_array.h"

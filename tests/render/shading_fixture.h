@@ -24,24 +24,30 @@
 #include "scene/tree_lines.h"
 #include "test_tracer.h"
 
+// The reset camera, default render settings, every switch off, no ambient light, no fog, a black
+// background.
+inline void reset_shading_state() {
+    view_reset();
+    final_output_bottom_up = 0;
+    render_settings_init(&cur_render_settings);
+    view_raytracing = view_shadows = view_transparency = 0;
+    reshade_state = {};
+    ambient = {0, 0, 0};
+    atm_enabled = 0;
+    atm_near = atm_far = 0;
+    atm_colour = {0, 0, 0};
+    bg_top = bg_bottom = {0, 0, 0};
+    bg_pow = 1;
+    bg_up = {0, 1, 0};
+    rt_atm_blend = 0;
+}
+
 class shading_test : public built_scene_test {
 protected:
     void SetUp() override {
         built_scene_test::SetUp();
         img_init();
-        view_reset();
-        final_output_bottom_up = 0;
-        render_settings_init(&cur_render_settings);
-        view_raytracing = view_shadows = view_transparency = 0;
-        reshade_state = {};
-        ambient = {0, 0, 0};
-        atm_enabled = 0;
-        atm_near = atm_far = 0;
-        atm_colour = {0, 0, 0};
-        bg_top = bg_bottom = {0, 0, 0};
-        bg_pow = 1;
-        bg_up = {0, 1, 0};
-        rt_atm_blend = 0;
+        reset_shading_state();
     }
     void TearDown() override {
         bsp_free();
@@ -105,6 +111,39 @@ inline shading mirror_shade(rgb_triple reflection) {
     s.reflection = reflection;
     db_shading_flags(s);
     return s;
+}
+
+// ---- trees
+
+inline tree_node* leaf_of(const shading& s) {
+    auto* e = static_cast<tree_leaf*>(tree_new_node('e'));
+    e->shade = s;
+    return e;
+}
+
+// Two children blended by a smoothed split along z: the factor runs from 0 to 1 over each cell of depth
+// 1 / inv from origin_z, so points at other depths get other records from the split's own scratch.
+inline tree_node* blend_along_z(tree_node* a, tree_node* b, double origin_z, double inv) {
+    auto* c = static_cast<tree_checker*>(tree_new_node('c'));
+    c->child = a;
+    c->child2 = b;
+    c->origin = {0, 0, origin_z};
+    c->cell = {0, 0, 1 / inv};
+    c->cell_inv = {0, 0, inv};
+    c->threshold = {1, 1, 1};
+    c->smoothed = 1;
+    auto* ramp = static_cast<float*>(mem_alloc(sizeof(float) * 25));
+    for (int i = 0; i < 25; ++i) ramp[i] = static_cast<float>(i) / 24;
+    c->table[2] = {25, ramp, 0};
+    return c;
+}
+
+// The record the tree gives at p, copied.
+inline shading record_at(tree_node* tree, const vec3& p) {
+    ray q{};
+    q.hit = p;
+    q.normal = {0, 0, -1};
+    return *tree_eval(&q, tree);
 }
 
 // ---- the formulas

@@ -108,6 +108,48 @@ TEST_F(shader_attach_test, a_database_written_back_keeps_every_map_line) {
     EXPECT_NE(written.find("          e     "), std::string::npos) << written;
 }
 
+// A refused picture leaves the map without a texture, as at render time, but the map keeps its line.
+TEST_F(shader_attach_test, a_map_whose_picture_is_refused_is_written_back_as_it_was_read) {
+    const struct {
+        const char* name;
+        const char* folder; // as the line writes it
+        const char* written;
+    } cases[] = {
+        {"../x.tga", "", "m     \"../x.tga\" \"\" -1   "},
+        {"a_name_of_thirty_two_characters.tga", "\"/no/such/folder\" 4",
+         "m     \"a_name_of_thirty_two_characters.tga\" \"/no/such/folder\" 4   "},
+        {"", "", "m     \"\" \"\" -1   "},
+    };
+    auto written_tree = [&](const tree_node* tree) {
+        write_file("tree.txt", "");
+        fio_stream out;
+        EXPECT_TRUE(out.open("tree.txt", fio_write_truncate));
+        db_write_tree(out, 0, tree);
+        EXPECT_TRUE(out.close());
+        return read_file("tree.txt");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts().clear();
+        load("refused.db", one_object_db("Obj", "", map_line(c.name, c.folder) + leaf_line(1)));
+        const tree_map* m = root_map(material_count - 1);
+        ASSERT_EQ(m->kind, 'm');
+        EXPECT_EQ(m->texture, -1);
+        EXPECT_EQ(alerts(), std::vector<int>{14});
+        const std::string first = written_tree(m);
+        EXPECT_EQ(first.rfind(c.written, 0), 0u) << first;
+        EXPECT_NE(first.find("\n     e     "), std::string::npos) << "the child stays below the map: " << first;
+
+        load("again.db", one_object_db("Obj", "", first));
+        ASSERT_EQ(root_map(material_count - 1)->kind, 'm');
+        EXPECT_EQ(root_map(material_count - 1)->texture, -1);
+        EXPECT_EQ(written_tree(root_map(material_count - 1)), first);
+        tree_node* copy = tree_copy(m, 1);
+        EXPECT_EQ(written_tree(copy), first) << "a copy, as undo and paste make, keeps the name";
+        tree_free(copy);
+    }
+}
+
 TEST_F(shader_attach_test, no_shader_is_emptied_and_its_graph_freed) {
     load("a.db", one_object_db("Obj", "NoShader.qsd", leaf_line()));
     material& m = material_table[0];

@@ -10,6 +10,7 @@
 #include "shading/qsd_file.h"
 #include "shading/texture_tree.h"
 #include "shading/tree_eval.h"
+#include "tree_fixture.h"
 
 namespace {
 
@@ -258,7 +259,9 @@ TEST_F(graph_compile_test, projection_choices_and_a_map_from_its_arguments) {
     EXPECT_EQ(m->key1.red, 255);
     EXPECT_EQ(m->key2.blue, 127);
     EXPECT_EQ(m->projection, 4);
-    EXPECT_EQ(m->map_flags, MAP_KEEP_U | MAP_FRONT_ONLY | MAP_REPEAT_V | MAP_KEY1);
+    EXPECT_EQ(m->map_flags, MAP_SHADER | MAP_KEEP_U | MAP_FRONT_ONLY | MAP_REPEAT_V | MAP_KEY1);
+    EXPECT_EQ(m->picture_kept, 1) << "written back without a picture";
+    EXPECT_STREQ(m->kept_name, "");
     EXPECT_EQ(m->shade.diffuse.green, 127);
     EXPECT_EQ(m->shade.spec_exponent, 8);
     // The u axis turned by the angle about the normal.
@@ -437,6 +440,47 @@ TEST_P(graph_compile_fault_test, gives_its_alert) {
 
 INSTANTIATE_TEST_SUITE_P(graphs, graph_compile_fault_test, ::testing::ValuesIn(fault_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(graph_compile_test, a_missing_child_becomes_a_leaf_of_the_defaults_with_a_leaf_node_standing_for_it) {
+    // A checker over nothing below a turbulence; a link to no node names the id after the highest node's,
+    // which the new nodes must not take.
+    specs.push_back({4, GRAPH_QM4_TURBULENCE, join({zeros(10), {root_id}})});
+    specs.push_back({3, GRAPH_QM4_CHECKER, join({zeros(18), {4}})});
+    specs.push_back({8, GRAPH_COMMENT, {150}});
+    g = build(specs);
+    node(3)->rect = {30, 20, 40, 30};
+    graph_resolve_links(g);
+    qsd_old_root = node(root_id);
+    tree = graph_compile_tree(g);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(said(), (std::vector<std::string>{"50 150", "52", "52"}));
+    EXPECT_EQ(list_faults(g), "");
+    ASSERT_EQ(tree->kind, 't');
+    const tree_node* split = static_cast<const tree_turbulent*>(tree)->child;
+    ASSERT_EQ(split->kind, 'c');
+    const auto* c = static_cast<const tree_checker*>(split);
+    tree_node* defaults = tree_new_node('e');
+    for (const tree_node* hole : {c->child2, c->child}) EXPECT_EQ(describe(hole), describe(defaults));
+    tree_free(defaults);
+    // Two new leaf nodes under the checker, bound in the association's order, with ids no link names.
+    std::vector<graph_node*> added;
+    for (graph_node* n = g->nodes; n; n = n->next)
+        if (n->type == GRAPH_QM4_LEAF) added.push_back(n);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0]->tree, c->child2);
+    EXPECT_EQ(added[1]->tree, c->child);
+    for (size_t i = 0; i < added.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(added[i]->id, 151 + static_cast<int32_t>(i));
+        EXPECT_EQ(added[i]->in_format, 2 + static_cast<int32_t>(i));
+        EXPECT_EQ(input_sources(added[i]), std::vector<int32_t>{3});
+        EXPECT_EQ(added[i]->inputs->slot, 18);
+        EXPECT_EQ(added[i]->rect[1], 50) << "below its parent";
+    }
+    for (graph_node* n = g->nodes; n; n = n->next) n->tree = nullptr;
+    EXPECT_EQ(qsd_associate(g, tree), 1) << "the association binds them as the compiler did";
+    EXPECT_EQ(added[1]->tree, c->child);
+}
 
 TEST_F(graph_compile_test, a_graph_without_its_root_gives_no_tree_and_no_further_alert) {
     leaf(2, root_id);

@@ -24,7 +24,20 @@ protected:
     void TearDown() override {
         graph_free(g);
         tree_free(tree);
+        graph_free(saved_g);
+        tree_free(saved_tree);
         picture_fixture::TearDown();
+    }
+
+    // Saves the shader, reads the file back into saved_g and saved_tree and saves those again, which must
+    // write the same text; gives the text.
+    std::string save_and_read_back() {
+        EXPECT_EQ(qsd_write_file(g, tree, "saved.qsd"), 1);
+        const std::string saved = read_file("saved.qsd");
+        saved_g = qsd_read_file("saved.qsd", &saved_tree, nullptr);
+        EXPECT_EQ(qsd_write_file(saved_g, saved_tree, "again.qsd"), 1);
+        EXPECT_EQ(read_file("again.qsd"), saved) << "saved again as it was saved";
+        return saved;
     }
 
     // A tree read from tree lines, its maps resolved as a shader file's are.
@@ -53,6 +66,8 @@ protected:
 
     graph* g = nullptr;
     tree_node* tree = nullptr;
+    graph* saved_g = nullptr;
+    tree_node* saved_tree = nullptr;
 };
 
 std::vector<graph_node*> nodes_of(const graph* g) {
@@ -139,6 +154,16 @@ const char* const minimal = R"(!# test shader
 !#
 e     255  0  0      255  255  255      0  0  0      0  0  0        6.0    1.0  0  0  0        0.0    1.0  0  
 )";
+
+// An older file's window, picker and root button, and a printer block of it.
+const std::string older_root = "Window : 0,0,300,200\rPICKER POS: 400,0,500,100\r"
+                               "OBJET : controle button\ridentificateur: 1\rcontrol name: root\r"
+                               "nombre de connexions: 0\rliste de connexion:\r";
+
+std::string older_printer(int id, const char* value) {
+    return "OBJET : special printer\ridentificateur: " + std::to_string(id) + "\rvaleur: " + value +
+           "\rnombre de connexions: 0\rliste de connexion:\r";
+}
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
     const size_t at = s.find(from);
@@ -558,6 +583,20 @@ TEST_F(shader_file_test, without_a_graph_the_file_reads_back_as_the_tree_only_fo
     EXPECT_TRUE(alerts().empty());
 }
 
+TEST_F(shader_file_test, a_map_whose_picture_is_refused_saves_and_reads_back_with_its_graph) {
+    write_file("refused.qsd", replaced(layout, "\"tile.tga\"", "\"../tile.tga\""));
+    g = qsd_read_file("refused.qsd", &tree, nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(tree->kind, 'm');
+    EXPECT_EQ(static_cast<const tree_map*>(tree)->texture, -1);
+    const std::string saved = save_and_read_back();
+    EXPECT_EQ(line_after(saved, "m ").rfind("m     \"../tile.tga\" \"\" -1   K ", 0), 0u) << saved;
+    EXPECT_NE(saved_g, nullptr) << "the graph still fits its tree";
+    ASSERT_NE(saved_tree, nullptr);
+    EXPECT_EQ(saved_tree->kind, 'm');
+    EXPECT_EQ(alerts(), (std::vector<int>{14, 14})) << "once for each read";
+}
+
 TEST_F(shader_file_test, a_failed_save_leaves_the_old_shader_whole) {
     write_file("plastic.qsd", minimal);
     g = qsd_read_file("plastic.qsd", &tree, nullptr);
@@ -707,4 +746,76 @@ TEST_F(shader_file_test, an_older_file_with_a_node_its_tree_does_not_reach_saves
     EXPECT_TRUE(alerts().empty());
     graph_free(read);
     tree_free(back);
+}
+
+TEST_F(shader_file_test, an_older_file_whose_turbulence_feeds_nothing_saves_and_reads_back_with_its_graph) {
+    write_file("lone.qsd", older_root + older_printer(3, "0.5") +
+                           "OBJET : qm4 turbulence\ridentificateur: 2\r"
+                           "nombre de connexions: 11\rliste de connexion: 3 3 3 3 3 3 3 3 3 3 1\r");
+    g = qsd_read_file("lone.qsd", &tree, nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(tree->kind, 't');
+    EXPECT_EQ(alerts(), std::vector<int>{52});
+    const tree_node* hole = static_cast<const tree_turbulent*>(tree)->child;
+    ASSERT_NE(hole, nullptr);
+    EXPECT_EQ(hole->kind, 'e');
+
+    save_and_read_back();
+    ASSERT_NE(saved_g, nullptr) << "the graph still fits its tree";
+    ASSERT_NE(saved_tree, nullptr);
+    EXPECT_EQ(describe(saved_tree), describe(tree));
+    const graph_node* leaf_node = nullptr;
+    for (const graph_node* n : nodes_of(saved_g))
+        if (n->type == GRAPH_QM4_LEAF) leaf_node = n;
+    ASSERT_NE(leaf_node, nullptr);
+    EXPECT_EQ(leaf_node->tree, static_cast<const tree_turbulent*>(saved_tree)->child);
+    EXPECT_EQ(alerts(), std::vector<int>{52}) << "nothing more on the way back";
+}
+
+TEST_F(shader_file_test, an_older_file_with_a_map_saves_and_reads_back_with_its_graph) {
+    std::string text = older_root + older_printer(3, "0.5") +
+                       "OBJET : special picture\ridentificateur: 5\rnombre de connexions: 0\rliste de connexion:\r"
+                       "OBJET : qm4 magicmap\ridentificateur: 4\rnombre de connexions: 43\rliste de connexion:";
+    for (int i = 0; i < 41; ++i) text += " 3";
+    text += " 1 5\rOBJET : qm4 leaf\ridentificateur: 2\rnombre de connexions: 19\rliste de connexion:";
+    for (int i = 0; i < 18; ++i) text += " 3";
+    write_file("mapped.qsd", text + " 4\r");
+    g = qsd_read_file("mapped.qsd", &tree, nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(tree->kind, 'm');
+    EXPECT_EQ(static_cast<const tree_map*>(tree)->texture, -1) << "no picture until one is assigned";
+    EXPECT_TRUE(alerts().empty());
+
+    const std::string saved = save_and_read_back();
+    EXPECT_EQ(line_after(saved, "m ").rfind("m     \"\" \"\" -1   K ", 0), 0u) << saved;
+    ASSERT_NE(saved_g, nullptr) << "the graph still fits its tree";
+    ASSERT_EQ(saved_tree->kind, 'm');
+    EXPECT_EQ(static_cast<const tree_map*>(saved_tree)->texture, -1);
+    EXPECT_EQ(alerts(), std::vector<int>{14}) << "the map has no picture";
+}
+
+TEST_F(shader_file_test, nodes_of_one_id_save_as_nodes_of_their_own_and_keep_their_links) {
+    // Two printers of id 3: the links read to the later one, which the older reader puts first.
+    std::string text = older_root + older_printer(3, "0.25") + older_printer(3, "0.75") +
+                       "OBJET : qm4 leaf\ridentificateur: 2\rnombre de connexions: 19\rliste de connexion:";
+    for (int i = 0; i < 18; ++i) text += " 3";
+    write_file("twins.qsd", text + " 1\r");
+    g = qsd_read_file("twins.qsd", &tree, nullptr);
+    ASSERT_NE(g, nullptr);
+    auto leaf_sources = [](const graph* of) {
+        std::vector<double> v;
+        for (const graph_node* n : nodes_of(of))
+            if (n->type == GRAPH_QM4_LEAF)
+                for (const graph_link* l = n->inputs; l; l = l->next_in)
+                    if (l->source && l->source->type == GRAPH_PRINTER) v.push_back(l->source->value);
+        return v;
+    };
+    EXPECT_EQ(leaf_sources(g), std::vector<double>(18, 0.75));
+
+    const std::string saved = save_and_read_back();
+    EXPECT_NE(saved.find("> 3 2 0 0"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("> 4 2 0 0"), std::string::npos) << "the next id past every one in use: " << saved;
+    ASSERT_NE(saved_g, nullptr);
+    EXPECT_EQ(leaf_sources(saved_g), std::vector<double>(18, 0.75)) << "linked to the same printer";
+    EXPECT_TRUE(alerts().empty());
 }

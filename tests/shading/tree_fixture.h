@@ -101,6 +101,9 @@ inline std::string describe(const tree_node* n) {
         describe_num(s, "proj", m->projection);
         const texture* t = tex_record(m->texture);
         s += " tex=" + std::to_string(m->texture) + (t ? t->name : "");
+        if (m->picture_kept)
+            s += " kept=" + std::string(m->kept_name) + "|" + m->kept_folder_path + "|" +
+                 std::to_string(m->kept_folder_number);
         describe_rgb(s, "k1", m->key1);
         describe_rgb(s, "k2", m->key2);
         describe_rgb(s, "uc", m->user_colour);

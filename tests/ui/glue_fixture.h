@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/preview_buffers.h"
 #include "app/run.h"
 #include "app/window_procs.h"
 #include "core/memory.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/preview_buffers.h"
 #include "app/run.h"
 #include "core/paged_array.h"
 #include "platform/platform_fixture.h"

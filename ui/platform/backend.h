@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ public:
     // A step found nothing to do. A caller that spins on such steps gives the system a moment now and then,
     // never longer than a millisecond.
     virtual void idle() = 0;
+    // Called at the start of every pump step.
+    virtual void step() {}
 
     plat_surface frame() { return {frame_.data(), frame_width_, frame_height_, frame_width_}; }
     int frame_width() const { return frame_width_; }
@@ -104,6 +107,7 @@ public:
         return 1;
     }
     void idle() override;
+    void step() override;
 
     void inject(raw_event e) { input.push_back(std::move(e)); }
     void advance_ms(uint32_t ms) { elapsed_ms += ms; }
@@ -111,6 +115,9 @@ public:
     bool real_time = false;
     uint64_t elapsed_ms = 0;            // virtual time since the start
     uint32_t auto_advance_ms = 0;       // virtual time that passes at each step with nothing to do
+    uint32_t tick_read_advance_ms = 0;  // virtual time that passes at every read of the tick counter
+    // Called at every pump step (not again from inside itself): tests and the sample run act from it.
+    std::function<void()> step_hook;
     int64_t calendar_start = 946684800; // the calendar clock at virtual time 0
     std::deque<raw_event> input;
     std::vector<beep_kind> beeps;
@@ -121,6 +128,7 @@ public:
     bool screensaver = true;
 
 private:
+    bool in_step_hook = false;
     uint32_t idle_tick = 0;  // real time: steps with nothing to do within this tick
     int idle_steps = 0;
 };

@@ -42,7 +42,16 @@ void headless_backend::set_title(const char* text) {
 }
 
 uint32_t headless_backend::ticks_ms() {
-    return static_cast<uint32_t>(real_time ? monotonic_ms() : elapsed_ms);
+    if (real_time) return static_cast<uint32_t>(monotonic_ms());
+    elapsed_ms += tick_read_advance_ms;
+    return static_cast<uint32_t>(elapsed_ms);
+}
+
+void headless_backend::step() {
+    if (!step_hook || in_step_hook) return;
+    in_step_hook = true;
+    step_hook();
+    in_step_hook = false;
 }
 
 int64_t headless_backend::calendar_seconds() {

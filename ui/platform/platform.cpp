@@ -99,6 +99,8 @@ uint32_t plat_run_ms() {
     return platform.backend ? static_cast<uint32_t>(platform.backend->ticks_ms() - platform.start_ticks) : 0;
 }
 
+uint32_t plat_ticks_ms() { return platform.backend ? platform.backend->ticks_ms() : 0; }
+
 int plat_set_screensaver(bool enabled) { return platform.backend ? platform.backend->set_screensaver(enabled) : 0; }
 
 plat_backend* plat_current() { return platform.backend.get(); }

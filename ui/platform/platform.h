@@ -30,6 +30,8 @@ void plat_stop();
 plat_backend* plat_current();
 // The run time's millisecond clock, counted from the start of the layer.
 uint32_t plat_run_ms();
+// The system's millisecond tick counter (it wraps: compare by unsigned difference); 0 without a backend.
+uint32_t plat_ticks_ms();
 // The system's screen saver on or off (the program keeps it off while it runs); 1 when done.
 int plat_set_screensaver(bool enabled);
 // The headless backend when it is the one in use, else null.

@@ -80,6 +80,7 @@ void present_when_due(plat_backend* b) {
 
 void pump_step() {
     plat_backend* b = plat_current();
+    if (b) b->step();
     if (!win_in_procedure) read_keyboard(b);
     native_msg msg;
     const bool got = native_get(msg);

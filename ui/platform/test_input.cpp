@@ -236,9 +236,19 @@ void test_set_auto_advance(uint32_t ms) {
     if (headless_backend* h = plat_headless()) h->auto_advance_ms = ms;
 }
 
+void test_set_tick_step(uint32_t ms) {
+    if (headless_backend* h = plat_headless()) h->tick_read_advance_ms = ms;
+}
+
+void test_set_step_hook(std::function<void()> hook) {
+    if (headless_backend* h = plat_headless()) h->step_hook = std::move(hook);
+}
+
 uint32_t test_now_ms() {
     headless_backend* h = plat_headless();
-    return h ? h->ticks_ms() : 0;
+    if (!h) return 0;
+    // Reading the time here does not move it.
+    return h->real_time ? h->ticks_ms() : static_cast<uint32_t>(h->elapsed_ms);
 }
 
 void test_pump(int steps) {

@@ -56,6 +56,11 @@ void test_advance_ms(uint32_t ms);
 // Virtual time that passes whenever a loop finds nothing to do (0: time moves only when told).
 void test_set_auto_advance(uint32_t ms);
 uint32_t test_now_ms();
+// Virtual time that passes at every read of the tick counter (0: none), so that loops that run on it for
+// a while end their spans without being told.
+void test_set_tick_step(uint32_t ms);
+// A function called at every pump step (an empty one: none); it is not called again from inside itself.
+void test_set_step_hook(std::function<void()> hook);
 
 // Pumping.
 void test_pump(int steps = 1);
