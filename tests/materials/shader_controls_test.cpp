@@ -8,6 +8,7 @@
 
 #include "controls_fixture.h"
 #include "shading/graph_controls.h"
+#include "shading/qsd_file.h"
 
 namespace {
 
@@ -550,6 +551,73 @@ TEST_F(shader_controls_test, a_freed_graph_leaves_no_current_swatch) {
     graph_free(other.take());
     EXPECT_EQ(ctl_cur_swatch, nullptr);
     EXPECT_EQ(ctl_last_changed, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Shader files that do not fit their tree in ways the reading lets through: a tree-type node beyond the
+// tree's nodes stays unbound, and a curve may be of another length than the tree table it feeds.
+TEST_F(shader_controls_test, a_shader_file_that_does_not_fit_its_tree_gives_the_alert_and_keeps_the_material) {
+    tree_turbulent* turbulence = shader_turbulence(shader_leaf({40, 50, 60}));
+    turbulence->table = shader_tree_table({0.1f, 0.2f, 0.3f});
+    turbulence->table_count = 3;
+    graph_node* q_turb = sb.qm4(1, GRAPH_QM4_TURBULENCE, nullptr, 0);
+    graph_node* q_leaf = sb.qm4(2, GRAPH_QM4_LEAF, nullptr, 1);
+    graph_node* q_extra = sb.qm4(3, GRAPH_QM4_LEAF, nullptr, 5);
+    sb.link(q_leaf, q_turb, 11);
+    graph_node* curve = sb.table(4, 0, 1, {0.5, 0.5, 0.5, 0.5});
+    sb.link(curve, q_turb, 10);
+    graph_node* s = sb.slider(5, 0, 1, 0.75);
+    sb.link(s, q_extra, 0);
+    ASSERT_EQ(sb.write("wrong.qsd", turbulence), 1);
+    tree_free(turbulence);
+
+    tree_node* tree = nullptr;
+    const int32_t m = build_material_with_tree("A", nullptr);
+    graph* g = qsd_read_file("wrong.qsd", &tree, &material_table[m]);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(alerts().empty());
+    material_table[m].tree = tree;
+    material_table[m].graph = g;
+    std::strcpy(material_table[m].shader_file, "wrong.qsd");
+    view_dirty_words = 1;
+    material_masks[static_cast<size_t>(m)] = static_cast<uint32_t*>(mem_alloc(sizeof(uint32_t)));
+    *material_masks[static_cast<size_t>(m)] = 1;
+    render_alloc_dirty_sets();
+    sel_set_material(m);
+    clear_requests();
+    graph_node* read_slider = nullptr;
+    graph_node* read_curve = nullptr;
+    for (graph_node* n = g->nodes; n; n = n->next) {
+        if (n->type == GRAPH_SCROLLBAR) read_slider = n;
+        if (n->type == GRAPH_TABLE) read_curve = n;
+    }
+    ASSERT_NE(read_slider, nullptr);
+    ASSERT_NE(read_curve, nullptr);
+    slider(read_slider);
+    curve_pad(read_curve);
+
+    auto* t = static_cast<tree_turbulent*>(tree);
+    const shading leaf_before = static_cast<tree_leaf*>(t->child)->shade;
+    ctl_clear_swatch(); // the panel opens
+    EXPECT_EQ(run_to_end([&] { graph_refresh_controls(g); }), std::nullopt);
+    EXPECT_EQ(said(), std::vector<std::string>{"83 wrong.qsd"});
+    EXPECT_EQ(read_slider->value, 0.75);
+    EXPECT_EQ(run_to_end([&] {
+                  click(70, 18);
+                  read_curve->stamp = ctl_new_stamp(read_curve);
+                  ctl_propagate(read_curve);
+              }),
+              std::nullopt);
+    EXPECT_EQ(said().size(), 1u) << "once per opening";
+    EXPECT_EQ(std::vector<float>(t->table, t->table + 3), (std::vector<float>{0.1f, 0.2f, 0.3f}));
+    const shading& leaf_after = static_cast<tree_leaf*>(t->child)->shade;
+    EXPECT_EQ(leaf_after.diffuse.red, leaf_before.diffuse.red);
+    EXPECT_EQ(leaf_after.flags, leaf_before.flags);
+    EXPECT_EQ(requests(), "");
 }
 
 } // namespace
