@@ -165,12 +165,7 @@ void into_owner(graph_node* o, graph_link* l, double v) {
     case GRAPH_FUNCTION: ctl_eval_function(l); break;
     case GRAPH_SCROLLBAR: {
         o->value = std::clamp(v, std::min(o->data.minimum, o->data.maximum), std::max(o->data.minimum, o->data.maximum));
-        widget* w = o->control[0];
-        if (!wid_live(w)) break;
-        const int enabled = wid_callbacks_enabled;
-        wid_callbacks_enabled = 0;
-        wid_set_values(w, o->value, o->value, 1, 3);
-        wid_callbacks_enabled = enabled;
+        ctl_show_slider(o);
         break;
     }
     case GRAPH_DIODE:
@@ -198,6 +193,15 @@ void into_owner(graph_node* o, graph_link* l, double v) {
 }
 
 } // namespace
+
+void ctl_show_slider(graph_node* node) {
+    widget* w = node ? node->control[0] : nullptr;
+    if (!wid_live(w)) return;
+    const int enabled = wid_callbacks_enabled;
+    wid_callbacks_enabled = 0;
+    wid_set_values(w, node->value, node->value, 1, 3);
+    wid_callbacks_enabled = enabled;
+}
 
 int32_t ctl_propagate(graph_node* node) {
     if (!node) return ctl_change_stamp;

@@ -49,6 +49,8 @@ void ctl_on_slider(widget* w, int x, int y, int line);
 void ctl_curve_drag(widget* w, int x, int y, int line);
 void ctl_drag_end(widget* w, int x, int y, int line);
 
+// Moves the slider node's widget to its value without running its callback.
+void ctl_show_slider(graph_node* node);
 // Runs the node's value along its output links; the change stamp.
 int32_t ctl_propagate(graph_node* node);
 // Recomputes the function node that owns the link; 0 for a code without an effect (alert 61).

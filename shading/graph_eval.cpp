@@ -73,16 +73,6 @@ double best(graph_node* n, int32_t* best_steps) {
     return v;
 }
 
-// Moves the control's widget without running its callback.
-void show_slider(graph_node* n) {
-    widget* w = n->control[0];
-    if (!wid_live(w)) return;
-    const int enabled = wid_callbacks_enabled;
-    wid_callbacks_enabled = 0;
-    wid_set_values(w, n->value, n->value, 1, 3);
-    wid_callbacks_enabled = enabled;
-}
-
 // A control whose network gives no answer keeps its value: showing 0.0 for it would be a wrong reading.
 double slider_step(graph_node* n, int32_t* steps) {
     if (!n->outputs) {
@@ -101,7 +91,7 @@ double slider_step(graph_node* n, int32_t* steps) {
             s += 2;
         }
         n->value = v;
-        show_slider(n);
+        ctl_show_slider(n);
     }
     set(steps, s);
     return n->value;
