@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "core/math.h"
+#include "materials/materials_list.h"
 #include "materials/panels.h"
 #include "materials/selection.h"
 #include "render/background.h"
@@ -17,6 +18,7 @@
 #include "ui/compass.h"
 #include "ui/interface_glue.h"
 #include "ui/itf_windows.h"
+#include "ui/menus.h"
 #include "ui/platform/pump.h"
 #include "ui/toggles.h"
 #include "ui/widget_items.h"
@@ -154,6 +156,8 @@ void bgwin_open() {
     plist.row_selected = bgwin_row_selected;
     plist_select_row(bgwin_saved_row);
     cmd_menus_update();
+    // The mode disabled the materials list, and its command with it.
+    if (!mat_list_state.enabled) menu_enable(command_materials_window, 0);
     bgwin_snapshot();
 }
 
