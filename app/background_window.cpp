@@ -72,6 +72,8 @@ void fill() {
     const int m = bgwin_mode();
     tog_select(bgwin_mode_group, m, 1, 2);
     bgwin_apply_mode(m);
+    // Uniform has just made the bottom the top: the row shows it.
+    show_colours();
     wid_set_slider_group_value(bgwin.slider, bgwin_slider_value(bg_pow), 3);
     compass_set_angle(bg_horizon_angle);
 }
@@ -91,10 +93,16 @@ double bgwin_slider_value(double pow) {
 
 double bgwin_slider_pow(double s) { return math_pow10(2.0 - s) + 0.1; }
 
+// bg_horizon_angle is unsigned (the angle between bg_side and bg_up), so turning by 360 - angle gives back
+// bg_up only when it lies on one side of bg_side; on the other side the sky would come out upside down at
+// every fill. The turn keeps the side that bg_up is on.
 void bgwin_rotate_up() {
+    vec3 across;
+    vec3_cross(bg_side, bg_up, across);
+    const double side = across.x * cam_dir.x + across.y * cam_dir.y + across.z * cam_dir.z;
+    const double degrees = side < 0 ? bg_horizon_angle : 360.0 - bg_horizon_angle;
     mat4 turn;
-    const double angle = (360.0 - bg_horizon_angle) * std::numbers::pi / 180.0;
-    mat4_rotation_axis(cam_dir.x, cam_dir.y, cam_dir.z, angle, turn);
+    mat4_rotation_axis(cam_dir.x, cam_dir.y, cam_dir.z, degrees * std::numbers::pi / 180.0, turn);
     mat4_transform_dir(bg_up, turn, bg_side);
 }
 
