@@ -124,7 +124,8 @@ widget* make_field(int item, int length, int numeric, wid_callback changed) {
 }
 
 widget* make_button(int item, wid_callback press, wid_callback release) {
-    widget* b = wid_create_for_item(output_window, item, WID_BUTTON, nullptr);
+    // A list's button shows its entry on a line of its own.
+    widget* b = wid_create_for_item(output_window, item, WID_BUTTON, press ? " " : nullptr);
     if (!b) return nullptr;
     wid_enable(b, 1);
     b->callbacks.press = press;
