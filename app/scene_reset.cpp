@@ -2,6 +2,7 @@
 
 #include "app/atmosphere.h"
 #include "app/run.h"
+#include "app/standin_calls.h"
 #include "app/viewpoints.h"
 #include "core/folders.h"
 #include "core/memory.h"
@@ -85,3 +86,5 @@ void app_discard_hit_records() {
     if (hit_swap && vm_swap_close(hit_swap)) hit_swap = nullptr;
     if (!hit_swap) hit_swap = vm_swap_open();
 }
+
+void cmd_close_scene() { standin_note("cmd_close_scene"); }
