@@ -16,9 +16,11 @@
 
 namespace {
 
-int drag_events = 0;
+int drag_events = 0; // since the pointer left the press point
+int all_events = 0;  // since the press
 void counted_drag(widget* w, int x, int y, int line) {
     ++drag_events;
+    ++all_events;
     nav_drag(w, x, y, line);
 }
 
@@ -66,6 +68,7 @@ protected:
     // A press at the window point, moves to the second, a release, every step pumped.
     static void drag(int x0, int y0, int x1, int y1) {
         user_move(render_window, x0, y0);
+        all_events = 0;
         user_press();
         user_polls(1);
         drag_events = 0;
@@ -156,13 +159,13 @@ TEST_F(navigation_test, ctrl_moves_eye_and_target_one_step_forwards_and_with_shi
     ASSERT_DOUBLE_EQ(nav_step, 0.2); // 0.02 x the box's 10
     user_key(key_ctrl, true);
     drag(40, 20, 41, 20);
-    const int forwards = drag_events;
+    const int forwards = all_events;
     ASSERT_GT(forwards, 0);
     EXPECT_NEAR(cur().eye.z, -40 + 0.2 * forwards, 1e-9);
     EXPECT_NEAR(cur().target.z, 0.2 * forwards, 1e-9);
     user_key(key_shift, true);
     drag(40, 20, 41, 20);
-    EXPECT_NEAR(cur().eye.z, -40 + 0.2 * (forwards - drag_events), 1e-9);
+    EXPECT_NEAR(cur().eye.z, -40 + 0.2 * (forwards - all_events), 1e-9);
     EXPECT_EQ(cur().eye.x, 0);
 }
 

@@ -288,10 +288,11 @@ TEST_F(viewpoints_test, a_typed_name_loses_its_quotes_and_control_characters_and
     vp_rename_done(1, "");
     vp_rename_done(1, "\"\"");
     EXPECT_STREQ(vp(1).name.data(), "Hall north view 0123456789abcde");
-    vp_mark_toggled(1);
-    EXPECT_EQ(vp(1).flags & VP_LISTED, 0);
+    ASSERT_EQ(vp(1).flags & VP_LISTED, 0);
     vp_mark_toggled(1);
     EXPECT_EQ(vp(1).flags & VP_LISTED, VP_LISTED);
+    vp_mark_toggled(1);
+    EXPECT_EQ(vp(1).flags & VP_LISTED, 0);
 }
 
 TEST_F(viewpoints_test, with_the_camera_plan_open_an_add_puts_an_item_and_a_delete_removes_it) {
