@@ -6,6 +6,7 @@
 #include "app/viewpoints.h"
 #include "core/folders.h"
 #include "core/memory.h"
+#include "installer/edge_lists.h"
 #include "installer/pick_grid.h"
 #include "materials/selection.h"
 #include "materials/shader_panel.h"
@@ -58,6 +59,7 @@ void app_scene_reset() {
         vm_destroy(*a);
         *a = nullptr;
     }
+    inst_edge_list_free();
     app_alloc_scene_arrays();
     rt_clear_normal_cache();
     folder_document_reset();

@@ -11,6 +11,7 @@
 #include "core/program.h"
 #include "core/strings.h"
 #include "materials/panels.h"
+#include "materials/selection.h"
 #include "render/camera.h"
 #include "scene/scene_model.h"
 #include "ui/interface_glue.h"
@@ -176,6 +177,8 @@ void vp_select(int i) {
     t.undo = t.slots[static_cast<size_t>(i)];
 }
 
+void vp_editor_show_current() { cur_panel = panel_camera; }
+
 namespace {
 
 // The lists show the table again and the row is selected afresh, as the buttons leave the list.
@@ -265,7 +268,6 @@ void vp_mark_toggled(int row) {
     vp_list_fill();
 }
 
-void vp_editor_show_current() {}
 
 void vp_editor_snapshot() {
     if (const viewpoint* v = current_viewpoint()) viewpoint_table.undo = *v;

@@ -95,7 +95,7 @@ void vp_apply(const viewpoint& v);
 // camera takes the current viewpoint.
 void vp_apply_defined();
 
-// Shows the camera editor on the current viewpoint (only the call so far).
+// Shows the camera editor on the current viewpoint (only its panel code so far: the window comes later).
 void vp_editor_show_current();
 // The camera editor's undo copy of the current viewpoint, and its putting back (which modifies the scene);
 // both do nothing without a current viewpoint.
