@@ -5,6 +5,7 @@
 #include "core/folders.h"
 #include "core/messages.h"
 #include "materials/lib_browser.h"
+#include "render/quick_preview.h"
 #include "render/render_keys.h"
 #include "render_view_fixture.h"
 #include "ui/platform/compositor.h"
@@ -186,11 +187,15 @@ TEST_F(render_window_test, the_paint_shows_the_preview_the_zoom_picture_or_the_i
     EXPECT_EQ(first_row_not_shown(), -1);
 
     fill_image([](int, int) { return 0x123456u; });
+    std::vector<uint32_t> frame(static_cast<size_t>(view_pixels), 0xABCDEFu);
+    preview_frame = frame.data();
     preview_on = 1;
     zoom_tool_active = 1;
     render_win_paint(render_window);
-    EXPECT_EQ(nav_blit_preview_calls, 1);
+    EXPECT_EQ(pixel(render_window, 0, 0), 0xABCDEFu);
+    EXPECT_EQ(pixel(render_window, view_last_col, view_last_row), 0xABCDEFu);
     EXPECT_EQ(zoom_restore_preview_calls, 0);
+    frame.assign(frame.size(), 0x13579Bu);
     preview_on = 0;
     render_win_paint(render_window);
     EXPECT_EQ(zoom_restore_preview_calls, 1);
@@ -198,7 +203,7 @@ TEST_F(render_window_test, the_paint_shows_the_preview_the_zoom_picture_or_the_i
     zoom_tool_active = 0;
     render_win_paint(render_window);
     EXPECT_EQ(first_row_not_shown(), -1);
-    EXPECT_EQ(nav_blit_preview_calls, 1);
+    preview_frame = nullptr;
 }
 
 } // namespace

@@ -101,7 +101,7 @@ protected:
         atm_snapshot = {};
         pref_panel_state.snapshot = {};
         viewpoint_table.slots[0].focal = 42;
-        vp_editor_state.undo = viewpoint{};
+        viewpoint_table.undo = viewpoint{};
         // The list as a disable leaves it, its command on.
         mat_list_state.enabled = 0;
         mat_list_state.open = 0;
@@ -115,7 +115,7 @@ protected:
         case undo_copy::light: return light_panel_state.undo.cone_deg == 33;
         case undo_copy::atmosphere: return atm_snapshot.near_distance == 5;
         case undo_copy::preferences: return pref_panel_state.snapshot.width == view_w;
-        case undo_copy::camera: return vp_editor_state.undo.focal == 42;
+        case undo_copy::camera: return viewpoint_table.undo.focal == 42;
         }
         return false;
     }
