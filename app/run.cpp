@@ -10,6 +10,7 @@
 #include "scene/scene_model.h"
 #include "ui/colour_palette.h"
 
+int64_t app_start_memory = 0;
 swap_file* main_swap = nullptr;
 swap_file* image_swap = nullptr;
 swap_file* hit_swap = nullptr;

@@ -6,6 +6,10 @@
 [[noreturn]] void app_quit(int code);
 void app_vm_error(int code);
 
+// The paged memory's figure just before the second start-up stage (the about window shows the memory
+// used since).
+extern int64_t app_start_memory;
+
 // The swap files of the scene arrays, the environment-map rows and tiles, and the hit records.
 extern swap_file* main_swap;
 extern swap_file* image_swap;
