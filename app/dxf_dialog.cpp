@@ -106,11 +106,12 @@ int dxf_open_options() {
 void dxfdlg_open(int) {
     if (d.open || itf_background(dxfdlg_window) < 0 || itf_window_of(dxfdlg_window)) return;
     // One inspector panel at a time: window 12 shares the toggle group, and Escape must reach this one.
-    if (cur_panel != panel_dxf_options) panel_close();
+    panel_claim(panel_dxf_options);
     if (!itf_open_window(dxfdlg_window, 1, itf_on_paint, dxfdlg_close, nullptr, nullptr, nullptr, itf_on_move,
-                         dxfdlg_open))
+                         dxfdlg_open)) {
+        cur_panel = panel_none;
         return;
-    cur_panel = panel_dxf_options;
+    }
     window_rec* window = itf_window_of(dxfdlg_window);
     win_set_key_callback(window, dxfdlg_key);
 

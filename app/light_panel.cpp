@@ -1,6 +1,8 @@
 #include "app/light_panel.h"
 
+#include "app/standin_calls.h"
 #include "core/math.h"
+#include "materials/panels.h"
 #include "scene/scene_model.h"
 #include "ui/interface_glue.h"
 
@@ -34,3 +36,11 @@ void light_update_direction(light* l) {
     double r = dd <= 3.4028234663852886e38 ? math_rsqrt(static_cast<float>(dd)) : 0;
     l->dir = {d.x * r, d.y * r, d.z * r};
 }
+
+void light_panel_open() { panel_claim(panel_lights); }
+
+void light_panel_close(window_rec*) {}
+
+int light_plan_is_open() { return 0; }
+void light_plan_close() { standin_note("light_plan_close"); }
+void light_plan_open() { standin_note("light_plan_open"); }

@@ -1,6 +1,9 @@
 #include "app/viewpoints.h"
 
+#include "app/standin_calls.h"
 #include "core/math.h"
+#include "materials/panels.h"
+#include "materials/selection.h"
 #include "render/camera.h"
 #include "ui/interface_glue.h"
 
@@ -39,6 +42,8 @@ viewpoint* defining() {
 }
 
 } // namespace
+
+void vp_default_names() {}
 
 void vp_reset_table() {
     viewpoint_table = empty_table();
@@ -111,7 +116,7 @@ void vp_apply_defined() {
     vp_apply(*ed.current);
 }
 
-void vp_editor_show_current() {}
+void vp_editor_show_current() { cur_panel = panel_camera; }
 
 namespace {
 
@@ -134,6 +139,13 @@ void vp_editor_revert() {
     ui_scene_modified = 1;
 }
 
+void vp_editor_open() { panel_claim(panel_camera); }
+
+void vp_editor_close(window_rec*) {}
+
+int vp_plan_is_open() { return 0; }
+void vp_plan_close() { standin_note("vp_plan_close"); }
+void vp_plan_open() { standin_note("vp_plan_open"); }
 int vp_editor_alt_layout = 0;
 
 void vp_editor_toggle_layout() { vp_editor_alt_layout = !vp_editor_alt_layout; }

@@ -6,6 +6,8 @@
 
 #include "core/matrix.h"
 
+struct window_rec;
+
 constexpr int32_t VP_CURRENT = 1; // the viewpoint the camera shows
 constexpr int32_t VP_LISTED = 2;  // rendered by a final render of the listed viewpoints
 
@@ -42,6 +44,8 @@ struct vp_editor_record {
 extern vp_editor_record vp_editor_state;
 
 void vp_reset_table();
+// The names new viewpoints get, from the messages. (Least form: the names come with the viewpoints list.)
+void vp_default_names();
 viewpoint* vp_table(int* count);
 void vp_direction(viewpoint* vp);
 
@@ -63,13 +67,23 @@ void vp_apply(const viewpoint& v);
 // camera takes the current viewpoint.
 void vp_apply_defined();
 
-// Shows the camera editor on the current viewpoint (only the call so far).
+// Shows the camera editor on the current viewpoint (only its panel code so far: the window comes later).
 void vp_editor_show_current();
 // The camera editor's undo copy of the current viewpoint, and its putting back (which modifies the scene);
 // both do nothing without a current viewpoint.
 void vp_editor_snapshot();
 void vp_editor_revert();
 
+// Stand-ins until the camera editor is built: the open takes panel code 35, closing another panel
+// first; the close has nothing to free.
+void vp_editor_open();
+void vp_editor_close(window_rec* window);
+
+// The camera plan view (window 23), shown beside the camera editor. (Stand-ins until the plan is built: it
+// is never open, and the calls are only recorded.)
+int vp_plan_is_open();
+void vp_plan_close();
+void vp_plan_open();
 // The camera editor shows its alternative layout.
 extern int vp_editor_alt_layout;
 void vp_editor_toggle_layout();

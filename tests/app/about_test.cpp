@@ -18,6 +18,7 @@
 #include "images/image_file.h"
 #include "images/pixel.h"
 #include "ui/itf_windows.h"
+#include "ui/menus.h"
 #include "ui/platform/compositor.h"
 #include "ui/platform/platform.h"
 
@@ -180,6 +181,9 @@ protected:
         util_set_calendar_clock(nullptr);
         program_windows_test::TearDown();
     }
+    static bool enabled(int command) {
+        return (menus.menu_enabled_set[static_cast<size_t>(command / 8)] >> (command % 8) & 1) != 0;
+    }
     static std::string item(int n) {
         const widget* w = about_items[static_cast<size_t>(n - about_first_item)].live();
         return w ? text_of(w) : "<none>";
@@ -200,10 +204,12 @@ TEST_F(about_window_test, the_figures_come_from_the_scene_and_the_picture_ends_w
     material_count = 3;
     light_count = 2;
     scene_face_count = -1;
-    const int busy_before = cmd_menu_calls.busy;
+    cmd_menus_update();
+    EXPECT_TRUE(enabled(command_open_scene));
     ASSERT_EQ(app_about_open(), 1);
     EXPECT_EQ(about_is_open, 1);
-    EXPECT_EQ(cmd_menu_calls.busy, busy_before + 1);
+    EXPECT_FALSE(enabled(command_open_scene)) << "the menus are busy while it is open";
+    EXPECT_TRUE(enabled(command_quit));
     EXPECT_EQ(item(1), "Quilvar");
     EXPECT_EQ(item(2), "3 materials");
     EXPECT_EQ(item(3), "0 vertices");
@@ -225,6 +231,7 @@ TEST_F(about_window_test, the_figures_come_from_the_scene_and_the_picture_ends_w
     app_about_key(itf_window_of(about_window), 13);
     EXPECT_EQ(about_is_open, 0);
     EXPECT_EQ(itf_window_of(about_window), nullptr);
+    EXPECT_TRUE(enabled(command_open_scene)) << "the full state again";
 }
 
 TEST_F(about_window_test, a_generated_picture_is_revealed_in_the_windows_pixels) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/run.h"
 #include "app/scene_reset.h"
 #include "core/folders.h"
@@ -55,6 +56,8 @@ protected:
         dxf_scale = 1.0;
         dxf_insert_layer = 0;
         dxf_open_polylines = 0;
+        // The import command runs only while the menus allow it.
+        cmd_menus_update();
     }
     void TearDown() override {
         test_answer_file_dialogs(nullptr);
@@ -79,7 +82,7 @@ protected:
             d = folder;
             return true;
         });
-        import_command(import_type_dxf);
+        test_command(command_import_dxf);
         ASSERT_TRUE(test_pump_all());
     }
     void drawing(const std::string& name, const std::string& source = "house.dxf") {
@@ -157,7 +160,7 @@ TEST_F(dxf_dialog_test, the_window_names_the_file_and_its_size_and_ok_keeps_the_
     click(dxfdlg_state.ok);
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(dxfdlg_state.open, 0);
-    EXPECT_EQ(cur_panel, panel_none);
+    EXPECT_EQ(cur_panel, panel_camera) << "the imported scene's camera editor follows";
     EXPECT_EQ(dxf_scale, 0.5);
     EXPECT_EQ(scene_file_count, 1);
     EXPECT_TRUE(g_alerts.empty());
@@ -237,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
     ends, dxf_dialog_dismissal,
     ::testing::Values(dismissal{"cancel", [](dxf_dialog_test* t) { static_cast<dxf_dialog_dismissal*>(t)->press_cancel(); }},
                       dismissal{"escape", [](dxf_dialog_test*) { dxfdlg_key(itf_window_of(dxfdlg_window), 27); }},
-                      dismissal{"panel_switch", [](dxf_dialog_test*) { dxfdlg_close(nullptr); }}),
+                      dismissal{"another_panel", [](dxf_dialog_test*) { panel_open(panel_preferences); }}),
     [](const ::testing::TestParamInfo<dismissal>& info) { return std::string(info.param.name); });
 
 TEST_F(dxf_dialog_test, two_reverts_give_back_what_was_typed_and_a_second_open_does_nothing) {
