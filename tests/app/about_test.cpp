@@ -15,54 +15,13 @@
 #include "core/strings.h"
 #include "scene/scene_model.h"
 #include "tests/ui/program_windows_fixture.h"
-#include "images/image_file.h"
-#include "images/pixel.h"
+#include "tests/ui_itf/resource_pictures.h"
 #include "ui/itf_windows.h"
 #include "ui/menus.h"
 #include "ui/platform/compositor.h"
 #include "ui/platform/platform.h"
 
 namespace {
-
-struct resource_picture {
-    std::string file;
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels; // 0x00RRGGBB, top-down
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-// Through the program's own Targa writer and reader.
-bool write_targa(const std::string& path, const resource_picture& p) {
-    image_file* f = img_open_write("utga24", path.c_str(), nullptr, p.width, p.height, 0, nullptr);
-    if (!f) return false;
-    bool ok = true;
-    std::vector<pixel32> row(static_cast<size_t>(p.width));
-    for (int i = 0; i < p.height; ++i) {
-        const int y = f->bottom_up ? p.height - 1 - i : i;
-        for (int x = 0; x < p.width; ++x) row[static_cast<size_t>(x)] = pixel_from(p.at(x, y));
-        ok = img_write_rows(f, row.data(), p.width) == p.width && ok;
-    }
-    return img_close(f) == 1 && ok;
-}
-
-resource_picture read_targa(const std::string& path) {
-    resource_picture p;
-    image_file* f = img_open_read(nullptr, path.c_str(), nullptr, 0, nullptr);
-    if (!f) return p;
-    p.width = f->width;
-    p.height = f->height;
-    p.pixels.resize(static_cast<size_t>(p.width) * p.height);
-    std::vector<pixel32> row(static_cast<size_t>(p.width));
-    for (int i = 0; i < p.height; ++i) {
-        const int y = f->bottom_up ? p.height - 1 - i : i;
-        img_read_rows(f, row.data(), p.width);
-        for (int x = 0; x < p.width; ++x)
-            p.pixels[static_cast<size_t>(y) * p.width + x] = pixel_value(row[static_cast<size_t>(x)]) & 0xFFFFFF;
-    }
-    img_close(f);
-    return p;
-}
 
 // A fixed pseudo-random sequence, its draws counted.
 int g_draws = 0;
