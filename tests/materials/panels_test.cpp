@@ -72,13 +72,10 @@ TEST_F(panels, opening_a_panel_closes_the_other_and_the_codes_without_a_panel_le
 
 TEST_F(panels, every_code_of_the_table_opens_its_panel) {
     for (int code : {panel_mapping, panel_background, panel_lights, panel_faces, panel_atmosphere, panel_mode9,
-                     panel_preferences, panel_output, panel_camera, panel_material}) {
+                     panel_preferences, panel_output, panel_dxf_options, panel_camera, panel_material}) {
         panel_open(code);
         EXPECT_EQ(cur_panel, code);
     }
-    // The DXF options window opens only on its interface window; without one the open panel stays.
-    panel_open(panel_dxf_options);
-    EXPECT_EQ(cur_panel, panel_material);
 }
 
 TEST_F(panels, the_installer_has_no_mode_9) {
