@@ -95,8 +95,8 @@ void free_widgets() {
 
 // Shared by the step buttons: at most one row per step period.
 bool step_due() {
-    const uint32_t now = plat_run_ms();
-    if (static_cast<uint32_t>(now - S.last_step_ms) < mat_list_step_ms) return false;
+    const int64_t now = plat_run_ms();
+    if (now - S.last_step_ms < int64_t{mat_list_step_ms}) return false;
     S.last_step_ms = now;
     return true;
 }
@@ -232,9 +232,10 @@ void mat_list_fill() {
             wid_add_line(w, text, 0, y, w->w, S.row_height, S.font, length, alignment, 1, 0, 0, c[0], c[1], c[2], c[3],
                          c[4], c[5]);
         };
-        add(names, mat_item_names, m.name, material_name_size - 1);
-        add(shown, mat_item_shown, mark(m.flags, MAT_HIDDEN), 1);
-        add(shadows, mat_item_shadows, mark(m.flags, MAT_NO_SHADOW), 1);
+        // A line keeps one character less than its length.
+        add(names, mat_item_names, m.name, material_name_size);
+        add(shown, mat_item_shown, mark(m.flags, MAT_HIDDEN), 2);
+        add(shadows, mat_item_shadows, mark(m.flags, MAT_NO_SHADOW), 2);
         const int style = (m.flags & MAT_ON_SCREEN) ? mat_row_shown : mat_row_normal;
         colour_row(i, style);
         S.row_style[static_cast<size_t>(i)] = static_cast<int8_t>(style);

@@ -56,7 +56,7 @@ struct mat_list_state_rec {
     int last_row = -1;            // the row under a held press, -1 none
     uint32_t last_row_ms = 0;     // when the press reached it
     int highlight_shown = 0;      // the held press shows the row's pixels over the render view
-    uint32_t last_step_ms = 0;    // of the step buttons
+    int64_t last_step_ms = -int64_t{1} << 40; // of the step buttons; the first step is always due
     slider_group* slider = nullptr;
     double slider_angle = 60.0;   // the slider's angle, in degrees
     std::array<int8_t, material_table_size> row_style{}; // as last drawn; -1 never drawn
