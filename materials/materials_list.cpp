@@ -291,18 +291,23 @@ void mat_list_redraw_row(int row) {
 int mat_list_row_at(int x, int y) {
     widget* names = S.names.live();
     if (!names || S.row_height <= 0) return -1;
-    window_rec* window = itf_window_of(mat_list_window);
-    if (!window || window != win_active()) return -1;
-    if (!(x > names->x && int64_t(x) < int64_t(names->x) + names->w && y > names->y &&
-          int64_t(y) < int64_t(names->y) + names->h))
+    const window_rec* window = itf_window_of(mat_list_window);
+    if (!window) return -1;
+    // A drag from another window keeps that window active: the point is the main window's.
+    const int64_t cx = int64_t(x) - window->x, cy = int64_t(y) - window->y;
+    if (!(cx > names->x && cx < int64_t(names->x) + names->w && cy > names->y && cy < int64_t(names->y) + names->h))
         return -1;
-    const int64_t row = (int64_t(y) - names->y) / S.row_height + std::max(0, wid_list_top_index(names));
+    const int64_t row = (cy - names->y) / S.row_height + std::max(0, wid_list_top_index(names));
     // Over the blank part of a short list there is no material to drop on.
     return row < material_count ? static_cast<int>(row) : -1;
 }
 
 void mat_list_autoscroll(int y) {
-    if (widget* names = S.names.live()) wid_list_autoscroll(names, S.bar.live(), y, S.visible_rows, material_count);
+    widget* names = S.names.live();
+    const window_rec* window = itf_window_of(mat_list_window);
+    if (!names || !window) return;
+    const int64_t cy = std::clamp<int64_t>(int64_t(y) - window->y, INT32_MIN, INT32_MAX);
+    wid_list_autoscroll(names, S.bar.live(), static_cast<int>(cy), S.visible_rows, material_count);
 }
 
 void mat_list_rebuild(int row) {
@@ -339,7 +344,7 @@ void mat_list_on_action(widget*, int, int y, int line) {
         }
         wid_set_hover_callback(mat_list_on_hover_after_press);
     }
-    mat_list_autoscroll(y);
+    if (widget* names = S.names.live()) wid_list_autoscroll(names, S.bar.live(), y, S.visible_rows, material_count);
 }
 
 void mat_list_on_hover_after_press(widget* w, int, int, int line) {

@@ -85,10 +85,11 @@ int mat_list_select(int row, int force);
 void mat_list_draw_row(int row, int style);
 // In the style the material's on-screen flag gives.
 void mat_list_redraw_row(int row);
-// The row under a point of the active window, -1 when the list is closed, window 7 is not active, the
-// point is not strictly inside the name column, or no material is shown there.
+// The row under a point of the main window, whatever window is active (a drag comes from another
+// window): -1 when the list is closed, the point is not strictly inside the name column, or no material
+// is shown there.
 int mat_list_row_at(int x, int y);
-// Scrolls the list while something is dragged near its top or bottom edge.
+// Scrolls the list while something is dragged near its top or bottom edge (y in the main window).
 void mat_list_autoscroll(int y);
 // Refills the list after material slots came or went, with no material current, and selects the row in
 // the name column as a click would; the caller then makes a material current.

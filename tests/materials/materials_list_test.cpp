@@ -155,22 +155,24 @@ TEST_F(materials_list, command_70_opens_and_closes_it_and_a_closed_list_ignores_
 TEST_F(materials_list, the_row_at_a_point_is_minus_one_below_the_last_material_or_off_the_column) {
     open_with(3);
     widget* n = names();
-    const int x = n->x + 10;
-    EXPECT_EQ(mat_list_row_at(x, n->y + 1), 0);
-    EXPECT_EQ(mat_list_row_at(x, n->y + 2 * row_h() + 1), 2);
-    EXPECT_EQ(mat_list_row_at(x, n->y + 3 * row_h() + 1), -1) << "blank part of a short list";
-    EXPECT_EQ(mat_list_row_at(n->x, n->y + 1), -1) << "on the edge, not strictly inside";
-    EXPECT_EQ(mat_list_row_at(n->x + n->w + 5, n->y + 1), -1);
+    // Points of the main window.
+    const int ox = window()->x, oy = window()->y;
+    const int x = ox + n->x + 10;
+    EXPECT_EQ(mat_list_row_at(x, oy + n->y + 1), 0);
+    EXPECT_EQ(mat_list_row_at(x, oy + n->y + 2 * row_h() + 1), 2);
+    EXPECT_EQ(mat_list_row_at(x, oy + n->y + 3 * row_h() + 1), -1) << "blank part of a short list";
+    EXPECT_EQ(mat_list_row_at(ox + n->x, oy + n->y + 1), -1) << "on the edge, not strictly inside";
+    EXPECT_EQ(mat_list_row_at(ox + n->x + n->w + 5, oy + n->y + 1), -1);
     make_view();
     win_activate(render_window);
     ASSERT_TRUE(test_pump_all());
-    EXPECT_EQ(mat_list_row_at(x, n->y + 1), -1) << "window 7 is not the active window";
+    EXPECT_EQ(mat_list_row_at(x, oy + n->y + 1), 0) << "a drag from another window keeps that one active";
 }
 
 TEST_F(materials_list, rows_below_the_top_count_from_the_first_visible_row) {
     open_with(40);
     wid_list_set_top(names(), 5);
-    EXPECT_EQ(mat_list_row_at(names()->x + 10, names()->y + row_h() + 1), 6);
+    EXPECT_EQ(mat_list_row_at(window()->x + names()->x + 10, window()->y + names()->y + row_h() + 1), 6);
 }
 
 // ---- Picking a row with the mouse

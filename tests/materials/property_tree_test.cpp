@@ -188,7 +188,9 @@ TEST_F(property_tree, two_leaves_give_two_buttons_in_their_colours_and_the_secon
     EXPECT_EQ(cur_colour, &static_cast<tree_leaf*>(b)->shade);
     EXPECT_GT(opens, before) << "the panel opened again";
     EXPECT_EQ(undo_material_index, 0);
-    if (button(0)) EXPECT_FALSE(wid_is_pressed(button(0)));
+    if (button(0)) {
+        EXPECT_FALSE(wid_is_pressed(button(0)));
+    }
 }
 
 TEST_F(property_tree, fifteen_leaves_with_room_for_twelve_give_ten_buttons) {

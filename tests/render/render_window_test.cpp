@@ -2,6 +2,8 @@
 // paint shows.
 #include "app/navigation.h"
 #include "app/zoom_tool.h"
+#include "core/folders.h"
+#include "core/messages.h"
 #include "materials/lib_browser.h"
 #include "render/render_keys.h"
 #include "render_view_fixture.h"
@@ -73,10 +75,15 @@ TEST_F(render_window_test, the_window_is_made_with_its_widget_keys_and_drops_at_
     EXPECT_EQ(render_view_widget->kind, WID_BUTTON);
     EXPECT_EQ(render_view_widget->w, 64);
     EXPECT_EQ(render_view_widget->h, 48);
-    // The library browser's hook is registered only; this platform never calls it.
-    EXPECT_EQ(lib_browser_open_calls, 0);
+    // The library browser's hook is registered only; this platform never calls it. Called, it opens the
+    // library, which here has no list to read.
+    static int library_alerts = 0;
+    err_observe_format([](int n, std::span<const msg_arg>) { library_alerts += n == 6; });
+    folder_shaders = folder_rec{folder(), 0, true};
+    EXPECT_EQ(library_alerts, 0);
     render_win_extra_cb();
-    EXPECT_EQ(lib_browser_open_calls, 1);
+    EXPECT_EQ(library_alerts, 1);
+    err_observe_format(nullptr);
 
     static int tool_keys = 0;
     render_win_set_key([](window_rec*, int) { ++tool_keys; });

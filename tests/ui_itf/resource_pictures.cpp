@@ -154,6 +154,17 @@ resource_picture palette() {
     return p;
 }
 
+// The library browser's stand-in for a shader without a preview: a grey square crossed by a dark X.
+resource_picture no_preview() {
+    resource_picture p = blank("rien.tga", 80, 80, 0xA0A0A0);
+    bevel(p, 0, 0, 80, 80, white, dark);
+    for (int i = 8; i < 72; ++i) {
+        fill(p, i, i, 2, 2, dark);
+        fill(p, 78 - i, i, 2, 2, dark);
+    }
+    return p;
+}
+
 } // namespace
 
 std::vector<resource_picture> resource_pictures() {
@@ -171,6 +182,7 @@ std::vector<resource_picture> resource_pictures() {
         colour_chart(),
         grey_strip(),
         palette(),
+        no_preview(),
     };
 }
 
