@@ -115,5 +115,3 @@ void ctl_panel_open_current() {
     graph_refresh_controls(g);
 }
 
-// The property tree comes with its panel; until then nothing is shown.
-void ptree_close() {}

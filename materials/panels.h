@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "materials/property_tree.h"
+
 constexpr int panel_none = 0;
 constexpr int panel_material = 1;       // also 31, the colour panel of a shader graph of its own type
 constexpr int panel_material_graph = 31;
@@ -43,8 +45,6 @@ void ctl_panel_open_current();
 // The screen at start-up: the drawing styles, the menu bar, the render window and the status line when
 // the saved placements say it was open.
 void panel_init_screen();
-// Closes the property tree's buttons or diagram.
-void ptree_close();
 
 // Test seam: runs once a panel's open operation ran (not for a control panel already shown).
 extern std::function<void(int code)> panel_open_observer;

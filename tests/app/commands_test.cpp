@@ -17,6 +17,7 @@
 #include "render/pixel_reshade.h"
 #include "render/render_run.h"
 #include "tests/ui/glue_fixture.h"
+#include "tests/ui/box_steps.h"
 #include "core/messages.h"
 
 namespace {
@@ -27,6 +28,7 @@ class commands : public glue_test {
 protected:
     void SetUp() override {
         glue_test::SetUp();
+        load_program_interface(); // window 7, the materials list
         make_two_seen_materials();
         scene_file_count = 1;
         menu_build_and_draw();

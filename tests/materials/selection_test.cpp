@@ -49,6 +49,9 @@ protected:
         m->child = material_table[0].tree;
         material_table[0].tree = m;
         select_current();
+        // A map without a texture is not one the property tree lists: make it the current node directly.
+        cur_node = m;
+        sel_derive_node_pointers();
         return m;
     }
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "materials/panels.h"
 #include "materials/selection.h"
 #include "picture_fixture.h"
 #include "render/camera.h"
@@ -23,6 +24,8 @@ protected:
         material_count = 2;
         material_table[1].tree = leaf({10, 20, 30});
         material_boxes[1] = {{0, 0, 0}, {4, 2, 0}};
+        // Placing maps is the mapping panel's: there the current node is the selected map.
+        cur_panel = panel_mapping;
     }
 
     // Face 0 with that normal, of material 1.

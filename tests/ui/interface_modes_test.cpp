@@ -9,6 +9,7 @@
 #include "app/output_panel.h"
 #include "app/preferences.h"
 #include "app/viewpoints.h"
+#include "box_steps.h"
 #include "core/folders.h"
 #include "glue_fixture.h"
 #include "materials/face_select.h"
@@ -33,6 +34,7 @@ class modes : public glue_test {
 protected:
     void SetUp() override {
         glue_test::SetUp();
+        load_program_interface(); // window 7, the materials list
         make_two_seen_materials();
         light_count = 1;
         light_table[0] = light{};
@@ -253,6 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                       m->child = material_table[0].tree;
                       material_table[0].tree = m;
                       sel_set_material(0);
+                      // Without a texture the property tree does not list it: made current directly.
+                      cur_node = m;
                       sel_derive_node_pointers();
                       map_snapshot();
                       m->origin = {4, 5, 6};

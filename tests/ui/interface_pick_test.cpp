@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "box_steps.h"
 #include "glue_fixture.h"
 #include "materials/map_panel.h"
 #include "materials/materials_list.h"
@@ -22,6 +23,7 @@ class picking : public glue_test {
 protected:
     void SetUp() override {
         glue_test::SetUp();
+        load_program_interface(); // window 7, the materials list
         make_materials(2);
         paint_background(black);
         paint(0, 9, 0, 7, 0, blue);
@@ -176,6 +178,9 @@ TEST_F(picking, ctrl_at_the_press_places_the_map_in_the_mapping_panel) {
     sel_set_material(0);
     sel_derive_node_pointers();
     panel_open(panel_mapping);
+    // A map without a texture is not one the property tree lists: make it the current node directly.
+    cur_node = map;
+    sel_derive_node_pointers();
     hold(key_ctrl, true);
     move(3, 2);
     user_press();
