@@ -66,6 +66,20 @@ void destroy(wid_ref& r) {
     r.set(nullptr);
 }
 
+// The controls pressed to show a light leave the widget being pressed or tracked as it was: a later poll
+// would take one of them for it.
+class keep_current {
+public:
+    keep_current() : w_(wid_current), generation_(w_ ? w_->generation : 0) {}
+    ~keep_current() { wid_current = wid_alive(w_, generation_) ? w_ : nullptr; }
+    keep_current(const keep_current&) = delete;
+    keep_current& operator=(const keep_current&) = delete;
+
+private:
+    widget* w_;
+    uint32_t generation_;
+};
+
 void set_text(slider_group* g, int value) {
     char t[32];
     std::snprintf(t, sizeof t, "%d", value);
@@ -294,6 +308,7 @@ double distance_maximum() {
 // ---- Showing the current light
 
 void refresh_controls(light& l) {
+    const keep_current kept;
     ui_refresh_suspended = 1;
     plist_select_row(0);
     plist_set_colour(0, &l.colour);
@@ -509,6 +524,7 @@ void light_select(int i) {
     st.current_index = i;
     wid_list_reveal(get(st.light_list), get(st.scroll_bar), i);
     st.undo = *l;
+    const keep_current kept;
     select_row_quietly(get(st.mark_list), i);
     tog_select(light_kind_group, light_toggle_of_kind(l->kind), 1, 1);
 }
@@ -531,7 +547,7 @@ void light_list_fill() {
         for (int i = 0; i < light_count; ++i) {
             const light& l = light_table[static_cast<size_t>(i)];
             const char* text = w == names ? l.name : (l.flags & LIGHT_ON) ? "x" : " ";
-            wid_add_line(w, text, 0, i * h, w->w, h, font, w == names ? light_name_chars : 1, alignment, 1, 0, 0,
+            wid_add_line(w, text, 0, i * h, w->w, h, font, w == names ? light_name_chars : 2, alignment, 1, 0, 0,
                          c[0], c[1], c[2], c[3], c[4], c[5]);
         }
         wid_paint(w);
