@@ -4,7 +4,9 @@
 
 #include "app/light_panel.h"
 #include "app/plan_view.h"
+#include "core/paged_array.h"
 #include "render/camera.h"
+#include "render/render_window.h"
 #include "render/visibility.h"
 #include "ui/interface_glue.h"
 #include "ui/marker.h"
@@ -16,6 +18,20 @@ namespace {
 light_panel_state_rec& st = light_panel_state;
 
 constexpr int marker_with_diagonal = 2;
+
+// The surface seen at a window point of the render view. The program's pick reads Shift and Alt as
+// "through glass" and "in the mirror", which would find nothing on the opaque surfaces a light is placed
+// against; here they only say what to do with the surface.
+bool surface_at(int x, int y, hit_record* out) {
+    const int zoom = view_zoom > 0 ? view_zoom : 1;
+    const int column = x / zoom, row = view_last_row - y / zoom;
+    if (!pixel_first_hit || !pixel_hits || column < 0 || column > view_last_col || row < 0 || row > view_last_row)
+        return false;
+    const int32_t i = pixel_first_hit[static_cast<size_t>(row) * static_cast<size_t>(view_last_col + 1) + column];
+    if (i < 0 || i > vm_last(pixel_hits)) return false;
+    *out = *vm_elem<hit_record>(pixel_hits, i);
+    return true;
+}
 
 double distance(const vec3& a, const vec3& b) {
     const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -60,20 +76,15 @@ void light_mark_update() {
 void light_pick_place(widget*, int x, int y, int) {
     light* l = light_current();
     if (!l) return;
-    const int wx = x, wy = y;
-    int index = -1;
-    const hit_record* found = ui_pick_window_point(&x, &y, &index, 1);
-    if (!found) return;
-    // The record's page may go while the light moves.
-    const hit_record hit = *found;
+    hit_record hit{};
+    if (!surface_at(x, y, &hit)) return;
     const bool shift = win_shift_down() != 0;
     if (win_ctrl_down()) {
         place_out_from(*l, hit, shift);
         return;
     }
     if (!win_alt_down()) return;
-    const double d = ui_pick_distance(wx, wy, l->pos);
-    if (d < 0) return;
+    const double d = distance({hit.hit[0], hit.hit[1], hit.hit[2]}, l->pos);
     if (shift) {
         light_set_near(d);
         wid_set_slider_group_value(st.near_group, l->atten_near, 3);
