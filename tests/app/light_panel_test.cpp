@@ -317,6 +317,8 @@ TEST_F(light_panel_test, closing_switches_black_lights_off_and_gives_the_render_
     picker_set_colour(&black, 2);
     EXPECT_EQ(light_table[spot].colour.red, 0);
     EXPECT_TRUE(light_table[spot].flags & LIGHT_ON);
+    // The window's unload, then the mode the close box leads to.
+    itf_unload_window(light_window);
     ui_set_mode(30);
     EXPECT_NE(cur_panel, panel_lights);
     EXPECT_FALSE(light_panel_state.built);
