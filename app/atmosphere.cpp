@@ -1,5 +1,6 @@
 #include "app/atmosphere.h"
 
+#include "materials/panels.h"
 #include "ui/interface_glue.h"
 
 int atm_enabled = 0;
@@ -17,3 +18,7 @@ void atm_panel_revert() {
     atm_far = atm_snapshot.far_distance;
     ui_mark_selection_dirty();
 }
+
+void atm_panel_open() { panel_claim(panel_atmosphere); }
+
+void atm_panel_close(window_rec*) {}

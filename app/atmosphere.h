@@ -3,6 +3,8 @@
 
 #include "core/colour_models.h"
 
+struct window_rec;
+
 extern int atm_enabled;
 extern rgb_triple atm_colour;
 // The squares of the distances at which the fog starts and is complete; a negative far counts as off.
@@ -23,3 +25,8 @@ struct atm_settings {
 extern atm_settings atm_snapshot;
 void atm_panel_snapshot();
 void atm_panel_revert();
+
+// Stand-ins until the atmosphere window is built: the open takes panel code 8, closing another panel
+// first; the close has nothing to free.
+void atm_panel_open();
+void atm_panel_close(window_rec* window);

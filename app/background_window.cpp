@@ -1,5 +1,7 @@
 #include "app/background_window.h"
 
+#include "app/standin_calls.h"
+#include "materials/panels.h"
 #include "render/background.h"
 #include "ui/interface_glue.h"
 
@@ -16,3 +18,9 @@ void bgwin_revert() {
     ui_refresh_suspended = 0;
     ui_mark_selection_dirty();
 }
+
+void bgwin_open() { panel_claim(panel_background); }
+
+void bgwin_close(window_rec*) {}
+
+void bgwin_refresh() { standin_note("bgwin_refresh"); }

@@ -2,6 +2,8 @@
 // 32). (Only the values, the window's working copy and its undo so far; the window comes with it.)
 #pragma once
 
+struct window_rec;
+
 inline double dxf_scale = 1.0;      // the scale entered in the window
 inline int dxf_insert_layer = 0;    // 1: the entities of an inserted block take the layer of the INSERT
 inline int dxf_open_polylines = 0;  // 1: open polylines are imported too, closed by their first point
@@ -20,3 +22,8 @@ extern dxfdlg_state_rec dxfdlg_state;
 void dxfdlg_snapshot();
 // Swaps the working values with the undo copy, so that a second revert gives back what the first undid.
 void dxfdlg_revert();
+
+// Stand-ins until the DXF import options window is built: the open takes panel code 32, closing another panel
+// first; the close has nothing to free.
+void dxfdlg_open(int argument);
+void dxfdlg_close(window_rec* window);

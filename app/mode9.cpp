@@ -1,5 +1,6 @@
 #include "app/mode9.h"
 
+#include "materials/panels.h"
 #include "materials/selection.h"
 #include "render/reshade.h"
 #include "scene/scene_model.h"
@@ -14,3 +15,7 @@ void app_mode9_revert() {
         ui_apply_material_smoothing();
     }
 }
+
+void app_mode9_open() { panel_claim(panel_mode9); }
+
+void app_mode9_close(window_rec*) {}

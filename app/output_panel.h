@@ -4,9 +4,16 @@
 
 #include "render/render_settings.h"
 
+struct window_rec;
+
 extern render_settings output_panel_copy; // what the window edits
 extern render_settings output_panel_undo;
 
 void output_panel_snapshot();
 // Swaps the copy and the undo copy.
 void output_panel_revert();
+
+// Stand-ins until the output settings window is built: the open takes panel code 20, closing another panel
+// first; the close has nothing to free.
+void output_panel_open(int argument);
+void output_panel_close(window_rec* window);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/strings.h"
+#include "materials/panels.h"
 #include "render/render_settings.h"
 #include "render/visibility.h"
 
@@ -27,3 +28,7 @@ void pref_panel_snapshot() {
 }
 
 void pref_panel_revert() { std::swap(pref_panel_state.edit, pref_panel_state.snapshot); }
+
+void pref_panel_open() { panel_claim(panel_preferences); }
+
+void pref_panel_close(window_rec*) {}

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+struct window_rec;
+
 struct language_entry {
     std::string name; // the first line of its message file
     int file_number = 0;
@@ -38,3 +40,8 @@ void pref_panel_revert();
 void pref_set_language_by_name(const char* name);
 // A number that names no listed language is ignored.
 void pref_set_language(int index);
+
+// Stand-ins until the preferences window is built: the open takes panel code 10, closing another panel
+// first; the close has nothing to free.
+void pref_panel_open();
+void pref_panel_close(window_rec* window);

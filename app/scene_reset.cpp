@@ -2,9 +2,11 @@
 
 #include "app/atmosphere.h"
 #include "app/run.h"
+#include "app/standin_calls.h"
 #include "app/viewpoints.h"
 #include "core/folders.h"
 #include "core/memory.h"
+#include "installer/edge_lists.h"
 #include "installer/pick_grid.h"
 #include "materials/selection.h"
 #include "materials/shader_panel.h"
@@ -57,6 +59,7 @@ void app_scene_reset() {
         vm_destroy(*a);
         *a = nullptr;
     }
+    inst_edge_list_free();
     app_alloc_scene_arrays();
     rt_clear_normal_cache();
     folder_document_reset();
@@ -85,3 +88,5 @@ void app_discard_hit_records() {
     if (hit_swap && vm_swap_close(hit_swap)) hit_swap = nullptr;
     if (!hit_swap) hit_swap = vm_swap_open();
 }
+
+void cmd_close_scene() { standin_note("cmd_close_scene"); }

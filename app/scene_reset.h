@@ -11,3 +11,5 @@ void app_scene_new();
 // Throws away the per-pixel results of the last visible-surface pass before the next: every material's mask
 // and its on-screen flag and stamp, and the hit records with a fresh swap file for them.
 void app_discard_hit_records();
+// Command 3 (a stand-in until the command is built: the call is only recorded).
+void cmd_close_scene();

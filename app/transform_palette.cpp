@@ -1,5 +1,6 @@
 #include "app/transform_palette.h"
 
+#include "app/standin_calls.h"
 #include "materials/selection.h"
 #include "render/visibility.h"
 #include "shading/texture.h"
@@ -50,3 +51,5 @@ void xform_move_maps_to_point(const hit_record* hit) {
     if (texture_offset(cur_tree, p, d) && (d.x != 0 || d.y != 0 || d.z != 0)) tree_translate_current(d.x, d.y, d.z);
     update_maps(cur_tree, hit, p);
 }
+
+void xform_cancel_orient() { standin_note("xform_cancel_orient"); }

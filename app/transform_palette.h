@@ -8,3 +8,7 @@ struct hit_record;
 // moved there with everything below it, and the maps that belong to its shader face the hit's face from
 // that point.
 void xform_move_maps_to_point(const hit_record* hit);
+
+// Switches the two-point orientation off when it is on (a stand-in until the palette is built: the call is
+// only recorded).
+void xform_cancel_orient();

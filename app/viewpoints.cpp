@@ -1,6 +1,8 @@
 #include "app/viewpoints.h"
 
+#include "app/standin_calls.h"
 #include "core/math.h"
+#include "materials/panels.h"
 #include "render/camera.h"
 #include "ui/interface_glue.h"
 
@@ -134,6 +136,13 @@ void vp_editor_revert() {
     ui_scene_modified = 1;
 }
 
+void vp_editor_open() { panel_claim(panel_camera); }
+
+void vp_editor_close(window_rec*) {}
+
+int vp_plan_is_open() { return 0; }
+void vp_plan_close() { standin_note("vp_plan_close"); }
+void vp_plan_open() { standin_note("vp_plan_open"); }
 int vp_editor_alt_layout = 0;
 
 void vp_editor_toggle_layout() { vp_editor_alt_layout = !vp_editor_alt_layout; }

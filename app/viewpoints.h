@@ -6,6 +6,8 @@
 
 #include "core/matrix.h"
 
+struct window_rec;
+
 constexpr int32_t VP_CURRENT = 1; // the viewpoint the camera shows
 constexpr int32_t VP_LISTED = 2;  // rendered by a final render of the listed viewpoints
 
@@ -70,6 +72,16 @@ void vp_editor_show_current();
 void vp_editor_snapshot();
 void vp_editor_revert();
 
+// Stand-ins until the camera editor is built: the open takes panel code 35, closing another panel
+// first; the close has nothing to free.
+void vp_editor_open();
+void vp_editor_close(window_rec* window);
+
+// The camera plan view (window 23), shown beside the camera editor. (Stand-ins until the plan is built: it
+// is never open, and the calls are only recorded.)
+int vp_plan_is_open();
+void vp_plan_close();
+void vp_plan_open();
 // The camera editor shows its alternative layout.
 extern int vp_editor_alt_layout;
 void vp_editor_toggle_layout();

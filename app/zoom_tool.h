@@ -1,5 +1,6 @@
-// The zoom tool over the render window. (Only its flag and the repaint from its snapshot so far, which
-// count their calls; the tool comes with its own window.)
+// The zoom tool over the render window (commands 40 to 42). Stand-ins until the tool is built with its own
+// window: its flag, the repaint from its snapshot (counted), the commands (recorded), and a zoom in force
+// only when a test says so.
 #pragma once
 
 // The tool owns the render window, which repaints itself from the snapshot.
@@ -7,3 +8,11 @@ extern int zoom_tool_active;
 // Draws the snapshot into the render window; 1 when it could.
 int zoom_restore_preview();
 extern int zoom_restore_preview_calls;
+
+extern int zoom_zoomed;
+
+void zoom_start();
+void zoom_rezoom();
+void zoom_unzoom();
+// 1 while a zoom is in force.
+int zoom_is_zoomed();

@@ -158,6 +158,8 @@ void util_wait_seconds(int n) {
     }
 }
 
+int64_t util_calendar_seconds() { return g_strings.clock(); }
+
 void util_set_calendar_clock(calendar_clock clock) {
     g_strings.clock = clock ? clock : system_calendar_seconds;
 }

@@ -35,3 +35,4 @@ void util_wait_seconds(int n);
 // The calendar clock in whole seconds; time(nullptr) until the platform layer or a test installs its own.
 using calendar_clock = int64_t (*)();
 void util_set_calendar_clock(calendar_clock clock);
+int64_t util_calendar_seconds();

@@ -3,6 +3,8 @@
 #include "core/colour_models.h"
 #include "ui/colour_picker.h"
 
+int32_t cpk_last_cell_colour = -1;
+
 void cpk_page_open() {}
 
 void cpk_select_cell(const rgb_triple* rgb, int mode) {

@@ -3,7 +3,13 @@
 // and there is no cell under the pad; a colour given from outside goes straight to the picker's callback.
 #pragma once
 
+#include <cstdint>
+
 struct rgb_triple;
+
+// The colour of the cell that the page handled last, -1 none: the pointer still on that cell with no
+// button held changes nothing.
+extern int32_t cpk_last_cell_colour;
 
 // Shows the current grid's page in the colour picker's area in place of the mode's controls.
 void cpk_page_open();

@@ -1,8 +1,10 @@
 // The shader-library browser window (only what the import and the long operations need so far).
 #pragma once
 
-// Opens the browser window (only the call so far, which is counted).
+// Opens the browser (window 6), shown until it is closed. (Stand-ins until the window is built: the opens
+// are counted and only the shown state is kept.)
 void lib_browser_open();
+int lib_browser_shown();
 extern int lib_browser_open_calls;
 // Closes the browser when it is open; `keep_selection` as the caller asks.
 void lib_browser_close(int keep_selection);

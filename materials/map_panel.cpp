@@ -9,7 +9,9 @@
 tree_map map_undo_copy{};
 const tree_node* map_undo_node = nullptr;
 
-void map_panel_open() { panel_open(panel_mapping); }
+void map_panel_open() { panel_claim(panel_mapping); }
+
+void map_panel_close(window_rec*) {}
 
 // The panel's widgets come with it; there is nothing to refresh until then.
 void map_panel_refresh() {}

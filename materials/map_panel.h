@@ -5,12 +5,15 @@
 #include "shading/texture_tree.h"
 
 struct hit_record;
+struct window_rec;
 
 // The copy of the whole current map node that the revert puts back, and the node it was taken of.
 extern tree_map map_undo_copy;
 extern const tree_node* map_undo_node;
 
+// Takes panel code 4, closing another panel first (the window comes with the panel).
 void map_panel_open();
+void map_panel_close(window_rec* window);
 void map_panel_refresh();
 void map_snapshot();
 // Puts the copy back into the node it was taken of, while that node is current, and marks its pixels.

@@ -1,7 +1,10 @@
 #include "materials/selection.h"
 
-#include "render/reshade.h"
+#include <cmath>
 
+#include "materials/property_tree.h"
+#include "render/ray.h"
+#include "render/reshade.h"
 #include "scene/scene_model.h"
 #include "shading/texture.h"
 #include "shading/texture_tree.h"
@@ -23,8 +26,7 @@ void sel_set_material(int32_t index) {
     cur_texture = nullptr;
     cur_material_index = index;
     sel_refresh_material_pointers();
-    // The property tree's own choice of node comes with its panel; until then, the root.
-    cur_node = cur_tree;
+    cur_node = ptree_current_node();
 }
 
 void sel_refresh_material_pointers() {
@@ -52,6 +54,10 @@ void sel_derive_node_pointers() {
     }
 }
 
+int sel_root_kind_is(char kind) { return cur_tree && cur_tree->kind == kind ? 1 : 0; }
+
+int sel_node_kind_is(char kind) { return cur_node && cur_node->kind == kind ? 1 : 0; }
+
 void sel_node_half_extents(tree_checker* node) {
     node->half_span = {(node->cell.x - node->origin.x) * 0.5, (node->cell.y - node->origin.y) * 0.5,
                        (node->cell.z - node->origin.z) * 0.5};
@@ -64,79 +70,13 @@ void sel_map_rotate_axes(tree_map* node) {
     mat4_transform_dir(node->rot_v, r, node->v_axis);
 }
 
-namespace {
-
-tree_map* current_map() {
-    return cur_map_node && cur_map_node->kind == 'm' ? static_cast<tree_map*>(cur_map_node) : nullptr;
-}
-
-// The common end of a setter that changed something.
-int map_changed(const tree_map* m) {
+void sel_set_smoothing_angle(double angle, int apply) {
+    if (!cur_material) return;
+    const double threshold = angle >= 1.5707963267948966 ? 0.0 : angle < 0.0001 ? 1.0 : std::cos(angle);
+    if (threshold == cur_material->smooth_threshold) return;
+    cur_material->smooth_threshold = threshold;
+    if (apply) ui_apply_material_smoothing();
     ui_mark_selection_dirty();
-    if (m->bump != 0) render_recast_current_material();
-    return 1;
-}
-
-int set_pair(double tree_map::*field_u, double tree_map::*field_v, const double* u, const double* v) {
-    tree_map* m = current_map();
-    if (!m) return 0;
-    bool changed = false;
-    if (u && m->*field_u != *u) {
-        m->*field_u = *u;
-        changed = true;
-    }
-    if (v && m->*field_v != *v) {
-        m->*field_v = *v;
-        changed = true;
-    }
-    return changed ? map_changed(m) : 0;
-}
-
-} // namespace
-
-vec3* sel_map_get_position() {
-    tree_map* m = current_map();
-    return m ? &m->origin : nullptr;
-}
-
-int sel_map_set_position(const vec3* p) {
-    tree_map* m = current_map();
-    if (!m || !p) return 0;
-    if (m->origin.x == p->x && m->origin.y == p->y && m->origin.z == p->z) return 0;
-    m->origin = *p;
-    return map_changed(m);
-}
-
-void sel_map_get_axes(vec3* u, vec3* v) {
-    const tree_map* m = current_map();
-    if (!m) return;
-    if (u) *u = m->u_axis;
-    if (v) *v = m->v_axis;
-}
-
-int sel_map_set_size(const double* u, const double* v) {
-    return set_pair(&tree_map::size_u, &tree_map::size_v, u, v);
-}
-
-int sel_map_set_gap(const double* u, const double* v) { return set_pair(&tree_map::gap_u, &tree_map::gap_v, u, v); }
-
-void sel_map_set_base_size(double u, double v) {
-    if (tree_map* m = current_map()) {
-        m->ref_size_u = u;
-        m->ref_size_v = v;
-    }
-}
-
-void sel_map_set_base_gap(double u, double v) {
-    if (tree_map* m = current_map()) {
-        m->ref_gap_u = u;
-        m->ref_gap_v = v;
-    }
-}
-
-void sel_map_set_flag(int32_t bits) {
-    tree_map* m = current_map();
-    if (!m || (m->map_flags & bits)) return;
-    m->map_flags |= bits;
-    ui_mark_selection_dirty();
+    render_recast_current_material();
+    rt_clear_normal_cache();
 }

@@ -28,6 +28,7 @@ void render_remask_current_material();
 // Into the remask set: those pixels record their masks again at their next shading. A null mask, or no
 // set yet, does nothing.
 void render_remask_mask(const uint32_t* mask);
+// Every pixel's membership of the material masks is recorded again.
 void render_remask_all();
 
 // After a visible-surface pass: the sets made anew for the view's size, every pixel to shade and to

@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "images/named_images.h"
+#include "materials/shader_controls.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -214,6 +215,8 @@ void graph_free_node(graph* g, graph_node* node) {
     }
     forget_id(node, false);
     release_images(node);
+    // The record is reused: the controls must not take the next node for this one.
+    ctl_forget_node(node);
     node_pool::give(graph_node_pool, node);
 }
 
@@ -273,6 +276,7 @@ int graph_remove_node(graph* g, graph_node* node) {
     release_images(node);
     // Nothing else holds the values once the node is gone.
     if (node->type == GRAPH_TABLE) mem_free(node->table);
+    ctl_forget_node(node);
     node_pool::give(graph_node_pool, node);
     return 1;
 }

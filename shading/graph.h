@@ -79,11 +79,14 @@ struct graph_link {
     graph_link* next_out;
 };
 
-// What a node holds beyond its value, by type: 1 colour channels; 4 minimum and maximum; 5 limit; 7 picture
-// name; 9 two copies of the angle; 10 minimum, maximum, current entry, dims and count.
+// What a node holds beyond its value, by type: 1 colour channels; 4 minimum and maximum, and the snap the
+// panel gives the slider; 5 limit; 7 picture name; 9 two copies of the angle; 10 minimum, maximum, current
+// entry, dims and count.
 struct graph_node_data {
     std::array<int32_t, 3> channels;
     double minimum, maximum;
+    double snap_distance, snap_value;
+    int32_t snap; // the slider snaps to snap_value within snap_distance
     double limit;
     char picture[graph_name_size];
     std::array<int32_t, 2> angle;

@@ -80,6 +80,7 @@ protected:
     }
 
     void command(int n) {
+        cmd_menus_update(); // as every load and pass leaves the menus
         test_command(n);
         ASSERT_TRUE(test_pump_all());
     }

@@ -107,6 +107,7 @@ TEST_F(panel_hooks, only_the_current_object_is_checked) {
 }
 
 TEST_F(panel_hooks, the_mode_undo_and_quit_commands_reach_the_glue) {
+    cmd_menus_update();
     EXPECT_EQ(cmd_dispatch(33), 1);
     EXPECT_EQ(ui_current_mode(), 33);
     EXPECT_EQ(cmd_dispatch(command_output_settings), 1);
@@ -115,7 +116,7 @@ TEST_F(panel_hooks, the_mode_undo_and_quit_commands_reach_the_glue) {
     EXPECT_EQ(ui_current_mode(), 31);
     EXPECT_EQ(cmd_dispatch(command_quit), 1);
     EXPECT_EQ(quit_requested, 1);
-    EXPECT_EQ(cmd_dispatch(37), 0);
+    EXPECT_EQ(cmd_dispatch(command_unhandled), 0);
 }
 
 TEST_F(panel_hooks, undo_copies_need_a_current_light_or_viewpoint) {

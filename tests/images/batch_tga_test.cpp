@@ -25,6 +25,7 @@ protected:
         write_file("quilva0.mes", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mes"));
         write_file("quilva0.mnu", read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.mnu"));
         msg_load(0);
+        cmd_menus_update(); // the commands run only while their menu items are enabled
         make_folder(path("pics"));
         choose("pics");
     }
@@ -147,7 +148,7 @@ TEST_F(batch_test, mode_2_only_collects_the_pictures) {
     write_file(path("pics/b.tga"), "not read");
     write_file(path("pics/A.bmp"), "not read");
     write_file(path("pics/notes.txt"), "");
-    EXPECT_EQ(cmd_dispatch(command_collect_pictures), 1);
+    EXPECT_EQ(cmd_dispatch(command_collect_pictures), 2); // the mode: the list was collected
     EXPECT_EQ(slide_list, (std::vector<std::string>{path("pics/A.bmp"), path("pics/b.tga")}));
     EXPECT_EQ(files_in("pics"), (std::vector<std::string>{"A.bmp", "b.tga", "notes.txt"}));
     slide_free_list();

@@ -9,6 +9,7 @@
 #include "materials/lib_browser.h"
 #include "render/pixel_reshade.h"
 #include "render/reshade.h"
+#include "ui/menus.h"
 #include "ui/platform/test_input.h"
 
 namespace {
@@ -95,12 +96,14 @@ TEST_F(render_run_test, ray_tracing_switched_during_a_render_acts_from_the_next_
     cur_render_settings.transparency = 1;
     settings(12, 30);
     std::vector<int> traced, listed;
+    int transparency_checked = -1;
     rows_from(test_pattern, [&](int j) {
+        if (j == 0) transparency_checked = menu_set_has(menus.menu_checked_set, command_transparency);
         traced.push_back(view_raytracing);
         listed.push_back(material_table[size_t(glass)].flags & MAT_TRANS_LIST ? 1 : 0);
         if (j == 10) render_set_option(0, 1);
     });
-    const int toggles_before = cmd_menu_calls.render_toggles;
+    menu_check(command_raytracing, 1); // a stale mark
     render_run(nullptr, 0);
     ASSERT_EQ(traced.size(), 30u);
     for (size_t j = 0; j < 30; ++j) {
@@ -110,7 +113,9 @@ TEST_F(render_run_test, ray_tracing_switched_during_a_render_acts_from_the_next_
     // The change stays with the settings; the interactive switch is given back.
     EXPECT_EQ(cur_render_settings.raytracing, 1);
     EXPECT_EQ(view_raytracing, 0);
-    EXPECT_GT(cmd_menu_calls.render_toggles, toggles_before + 1);
+    // The marks show the render's switches while it runs and the interactive ones after it.
+    EXPECT_EQ(transparency_checked, 1);
+    EXPECT_FALSE(menu_set_has(menus.menu_checked_set, command_raytracing));
     // Outside a render the switch changes at once.
     render_set_option(1, 1);
     EXPECT_EQ(view_transparency, 1);
@@ -147,11 +152,14 @@ TEST_F(render_run_test, the_view_the_switches_and_the_sub_window_come_back_after
     const double aspect = view_aspect;
     render_idle = 1;
     settings(90, 20);
-    const cmd_menu_call_log calls = cmd_menu_calls;
     int during = 0;
     rows_from(test_pattern, [&during](int j) {
         if (j != 0) return;
         ++during;
+        // The busy menus, without printing while the image is made.
+        EXPECT_FALSE(menu_set_has(menus.menu_enabled_set, command_open_scene));
+        EXPECT_TRUE(menu_set_has(menus.menu_enabled_set, command_raytracing));
+        EXPECT_FALSE(menu_set_has(menus.menu_enabled_set, command_print));
         EXPECT_EQ(final_render_running, 1);
         EXPECT_EQ(render_idle, 0);
         EXPECT_EQ(lib_browser_suspend_count, 1);
@@ -177,9 +185,8 @@ TEST_F(render_run_test, the_view_the_switches_and_the_sub_window_come_back_after
     EXPECT_EQ(view_matrix, matrix);
     EXPECT_EQ(final_output_bottom_up, 0);
     EXPECT_EQ(final_render_window, nullptr);
-    EXPECT_EQ(cmd_menu_calls.busy, calls.busy + 1);
-    EXPECT_EQ(cmd_menu_calls.print_off, calls.print_off + 1);
-    EXPECT_EQ(cmd_menu_calls.print_on, calls.print_on + 1);
+    EXPECT_TRUE(menu_set_has(menus.menu_enabled_set, command_print));
+    EXPECT_TRUE(menu_set_has(menus.menu_enabled_set, command_open_scene));
 }
 
 TEST_F(render_run_test, a_finished_image_beeps_and_its_name_is_kept) {

@@ -8,6 +8,7 @@
 #include "materials/selection.h"
 #include "shading/tree_undo.h"
 #include "ui/interface_glue.h"
+#include "ui/menus.h"
 #include "ui/progress_window.h"
 #include "visibility_fixture.h"
 
@@ -75,7 +76,10 @@ seen_in_the_pass& seen() {
 
 void look_from_the_pass() {
     from_the_loop([] {
-        seen() = {ui_current_mode(), cur_panel, lib_browser_suspend_count, prepass_running, cmd_menu_calls.busy};
+        // The busy menus: the switches stay, loading a scene does not.
+        const int busy = menu_set_has(menus.menu_enabled_set, command_raytracing) &&
+                         !menu_set_has(menus.menu_enabled_set, command_open_scene);
+        seen() = {ui_current_mode(), cur_panel, lib_browser_suspend_count, prepass_running, busy};
     });
 }
 
@@ -86,14 +90,14 @@ TEST_F(visibility_test, keeping_the_panel_brings_the_mode_back_with_a_new_undo_c
     ASSERT_EQ(cur_panel, panel_atmosphere);
     atm_colour = {1, 2, 3};
     render_idle = 1;
-    const int busy_before = cmd_menu_calls.busy;
     look_from_the_pass();
     rt_redo_visibility(1);
     EXPECT_EQ(seen().mode, -1);
     EXPECT_EQ(seen().panel, panel_none);
     EXPECT_EQ(seen().browser, 1);
     EXPECT_EQ(seen().prepass, 1);
-    EXPECT_EQ(seen().menus_busy, busy_before + 1);
+    EXPECT_EQ(seen().menus_busy, 1);
+    EXPECT_TRUE(menu_set_has(menus.menu_enabled_set, command_open_scene)); // the full state again
     EXPECT_EQ(ui_current_mode(), 34);
     EXPECT_EQ(cur_panel, panel_atmosphere);
     EXPECT_EQ(atm_snapshot.colour, (rgb_triple{1, 2, 3}));

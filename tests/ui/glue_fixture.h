@@ -115,6 +115,13 @@ protected:
         for (int i = 0; i < n; ++i) material_table[static_cast<size_t>(i)].file = 0;
     }
 
+    // Two materials side by side: m0 seen in columns 0 to 3, m1 in columns 4 to 7, every row.
+    static void make_two_seen_materials() {
+        make_materials(2);
+        paint(0, 3, 0, 7, 0, 0x204060);
+        paint(4, 7, 0, 7, 1, 0x806040);
+    }
+
     // Appends a hit record and gives its index.
     static int32_t add_hit(int material, float x, float y, float z, uint8_t flags = 0, int32_t trans = -1,
                            int32_t refl = -1) {

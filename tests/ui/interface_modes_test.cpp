@@ -33,9 +33,7 @@ class modes : public glue_test {
 protected:
     void SetUp() override {
         glue_test::SetUp();
-        make_materials(2);
-        paint(0, 3, 0, 7, 0, 0x204060);
-        paint(4, 7, 0, 7, 1, 0x806040);
+        make_two_seen_materials();
         light_count = 1;
         light_table[0] = light{};
         light_panel_state.current_index = 0;

@@ -124,6 +124,7 @@ public:
     std::vector<char> title;            // the frame's title, terminated
     std::vector<uint32_t> presented;    // the frame as last shown
     int presents = 0;
+    std::function<void()> on_present;   // runs after every present (tests watch frames through it)
     int cursor = 0;                     // the cursor-table identifier last shown (0: none yet)
     bool screensaver = true;
 

@@ -34,6 +34,7 @@ void headless_backend::present() {
     const plat_surface f = frame();
     presented.assign(f.pixels, f.pixels + static_cast<size_t>(f.width) * f.height);
     ++presents;
+    if (on_present) on_present();
 }
 
 void headless_backend::set_title(const char* text) {

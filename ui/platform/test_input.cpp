@@ -251,6 +251,10 @@ uint32_t test_now_ms() {
     return h->real_time ? h->ticks_ms() : static_cast<uint32_t>(h->elapsed_ms);
 }
 
+void test_on_present(std::function<void()> watch) {
+    if (headless_backend* h = plat_headless()) h->on_present = std::move(watch);
+}
+
 void test_pump(int steps) {
     if (!plat_headless()) return;
     for (int i = 0; i < steps; ++i) win_pump();

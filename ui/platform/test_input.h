@@ -67,6 +67,9 @@ void test_pump(int steps = 1);
 // Pump steps until no message waits; false when `max_steps` did not get there.
 bool test_pump_all(int max_steps = 10000);
 
+// Runs after every frame shown, also from inside the program's own loops; null stops it.
+void test_on_present(std::function<void()> watch);
+
 // Message boxes wait for an answer; `answer` runs once a box shows and may give input (Return answers it).
 void test_answer_boxes(std::function<void()> answer);
 // Where the open message box's OK button is (its centre), screen coordinates; false when none is open.

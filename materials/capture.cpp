@@ -1,0 +1,5 @@
+#include "materials/capture.h"
+
+#include "app/standin_calls.h"
+
+void capture_start() { standin_note("capture_start"); }
