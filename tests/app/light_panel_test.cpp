@@ -2,6 +2,7 @@
 // texts, the typed coordinates, the kinds, adding, deleting and renaming, the keys, the undo and the close.
 #include <functional>
 
+#include "app/scene_reset.h"
 #include "light_panel_fixture.h"
 
 namespace {
@@ -328,6 +329,16 @@ TEST_F(light_panel_test, closing_switches_black_lights_off_and_gives_the_render_
     EXPECT_EQ(render_window->on_key, render_win_key_cb);
     EXPECT_EQ(render_view_widget->callbacks.action, ui_on_canvas_drag);
     EXPECT_EQ(marker.active, 0);
+}
+
+TEST_F(light_panel_test, a_scene_reset_leaves_no_light_selected) {
+    open_panel();
+    click_row(names(), spot);
+    itf_unload_window(light_window);
+    ui_set_mode(30);
+    app_scene_reset();
+    // The next scene's lights start unselected, not at the old scene's index.
+    EXPECT_EQ(light_panel_state.current_index, -1);
 }
 
 } // namespace
