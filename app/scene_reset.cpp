@@ -1,6 +1,7 @@
 #include "app/scene_reset.h"
 
 #include "app/atmosphere.h"
+#include "app/light_panel.h"
 #include "app/run.h"
 #include "app/standin_calls.h"
 #include "app/viewpoints.h"
@@ -45,6 +46,7 @@ void app_scene_reset() {
     scene_file_count = 0;
     scene_face_count = -1;
     light_count = 0;
+    light_panel_forget();
     db_vertex_base = db_vertex_end = 0;
     atm_enabled = 0;
     scene_opt_name[0] = 0;

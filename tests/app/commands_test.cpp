@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/commands.h"
+#include "app/light_panel.h"
 #include "app/slide_show.h"
 #include "app/standin_calls.h"
 #include "app/viewers.h"
@@ -110,7 +111,7 @@ const table_case table_cases[] = {
     {"preferences", nullptr, command_preferences, {}, [] { return cur_panel == panel_preferences; }},
     {"output_settings", nullptr, command_output_settings, {}, [] { return cur_panel == panel_output; }},
     {"lights_plan_beside_the_lights", [] { ui_set_mode(32); cmd_menus_update(); }, command_lights_plan,
-     {"light_plan_open"}, nullptr},
+     {}, [] { return light_plan_is_open() == 1; }},
     {"lights_plan_elsewhere", nullptr, command_lights_plan, {}, nullptr},
     {"camera_plan_beside_the_camera", [] { ui_set_mode(36); cmd_menus_update(); }, command_camera_plan,
      {"vp_plan_open"}, nullptr},

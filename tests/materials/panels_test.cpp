@@ -142,9 +142,13 @@ TEST_F(panels, the_control_panel_window_takes_the_material_names) {
 
 TEST_F(panels, the_background_refreshes_only_while_its_window_is_the_panel) {
     panel_open(panel_lights);
-    bg_top = {1, 2, 3};
+    // The lights panel's own swatch row keeps the light's colour.
+    ASSERT_NE(plist_row_colour(0), nullptr);
+    const rgb_triple light = *plist_row_colour(0);
+    bg_top = {light.red ^ 1, 2, 3};
     panel_refresh_background();
-    EXPECT_EQ(plist_row_colour(0), nullptr);
+    ASSERT_NE(plist_row_colour(0), nullptr);
+    EXPECT_EQ(plist_row_colour(0)->red, light.red);
     panel_open(panel_background);
     bg_top = {7, 8, 9};
     panel_refresh_background();

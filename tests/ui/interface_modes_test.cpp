@@ -78,7 +78,7 @@ protected:
 
 enum class undo_copy { material, background, light, atmosphere, preferences, camera };
 enum class list_is { enabled, disabled, unchanged };
-enum class hooks_are { picking, removed, distance_pick, unchanged };
+enum class hooks_are { picking, removed, distance_pick, light_place, unchanged };
 
 struct mode_case {
     const char* name;
@@ -163,6 +163,11 @@ TEST_P(mode_table, opens_its_panel_with_its_list_hooks_checks_and_undo_copy) {
         EXPECT_EQ(cb.action, atm_pick_distance);
         EXPECT_EQ(cb.release, nullptr);
         break;
+    case hooks_are::light_place: // the drag places the light on the surface under the pointer
+        EXPECT_EQ(cb.press, nullptr);
+        EXPECT_EQ(cb.action, light_pick_place);
+        EXPECT_EQ(cb.release, nullptr);
+        break;
     case hooks_are::unchanged:
         EXPECT_EQ(cb.press, sentinel_hook);
         EXPECT_EQ(cb.action, sentinel_hook);
@@ -179,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         mode_case{"preferences", 14, list_is::disabled, hooks_are::removed, 10, undo_copy::preferences},
         mode_case{"background", 31, list_is::disabled, hooks_are::picking, 5, undo_copy::background},
-        mode_case{"lights", 32, list_is::disabled, hooks_are::removed, 6, undo_copy::light},
+        mode_case{"lights", 32, list_is::disabled, hooks_are::light_place, 6, undo_copy::light},
         mode_case{"faces", 33, list_is::enabled, hooks_are::unchanged, 7, undo_copy::material},
         mode_case{"atmosphere", 34, list_is::disabled, hooks_are::distance_pick, 8, undo_copy::atmosphere},
         mode_case{"mode9", 35, list_is::enabled, hooks_are::picking, 9, undo_copy::material},

@@ -81,7 +81,7 @@ TEST_F(resource_files, the_pictures_are_the_generators_and_netpbm_reads_them) {
 }
 
 // What the program opens or places itself on, with what each item needs.
-enum need { text, button, slider, area };
+enum need { text, button, slider, scroll_bar, area };
 struct cited_item {
     int window;
     std::vector<int> items;
@@ -95,6 +95,13 @@ const cited_item cited[] = {
     {17, {10, 11, 12, 13, 14}, slider},
     {21, {0, 1, 2, 3}, text},
     {21, {22, 23, 24, 25}, button},
+    {3, {10, 12, 31, 32, 33, 41, 42, 51, 52, 61, 62, 71, 72, 91, 92, 200, 201, 202, 203, 204, 300, 301, 302, 303,
+         304, 400, 401, 402, 9001, 9002, 9003, 9004, 9005, 9006, 9007, 9008, 1000},
+     text},
+    {3, {0, 20, 21, 22, 34, 80, 81, 500, 9009}, button},
+    {3, {30, 40, 50, 60, 70, 90}, slider},
+    {3, {11}, scroll_bar},
+    {3, {9000}, area},
     {4, {0, 1, 2, 3, 4}, text},
     {23, {0, 1, 2, 3, 4}, text},
     {50, {0, 1, 2, 3, 4, 5}, text},
@@ -153,6 +160,10 @@ TEST_F(resource_files, both_interface_files_load_without_alerts_and_define_what_
                     case slider:
                         EXPECT_GE(style, 0);
                         EXPECT_LT(h, w);  // horizontal
+                        break;
+                    case scroll_bar:
+                        EXPECT_GE(style, 0);
+                        EXPECT_GT(h, w);
                         break;
                     case area: break;
                     }
