@@ -15,7 +15,7 @@ int thumb_cache_ready = 0;
 namespace {
 
 int32_t source_index(const texture* t) {
-    if (!t || !texture_table.records || t < texture_table.records || t >= texture_table.records + texture_table.used)
+    if (!t || !texture_table.records || t < texture_table.records || t >= texture_table.records + texture_table.capacity)
         return -1;
     return static_cast<int32_t>(t - texture_table.records);
 }
