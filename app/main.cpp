@@ -1,9 +1,7 @@
-#include <cstdio>
-
+#include "app/entry.h"
 #include "core/program.h"
 
-int main() {
+int main(int argc, char** argv) {
     profile_fill_renderer();
-    std::fputs("quilvar: the renderer's windows and rendering are not built yet.\n", stderr);
-    return 0;
+    return app_main(argc, argv);
 }

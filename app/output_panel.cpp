@@ -11,6 +11,7 @@ void output_panel_snapshot() { output_panel_undo = output_panel_copy; }
 
 void output_panel_revert() { std::swap(output_panel_copy, output_panel_undo); }
 
+void output_count_lists() {}
 void output_panel_open(int) { panel_claim(panel_output); }
 
 void output_panel_close(window_rec*) {}

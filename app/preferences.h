@@ -41,6 +41,12 @@ void pref_set_language_by_name(const char* name);
 // A number that names no listed language is ignored.
 void pref_set_language(int index);
 
+// Start-up: lists the installed languages (the first line of each message file), reads "Quilvar.prf" from
+// the resource folder in mode 1, or else the defaults file in mode 5, and loads the chosen language's
+// messages and menus. (Least form: the preferences window comes later.)
+void pref_startup_read();
+// Writes the preferences file. (Least form: writes nothing yet, so a run leaves the resources as they were.)
+void pref_write();
 // Stand-ins until the preferences window is built: the open takes panel code 10, closing another panel
 // first; the close has nothing to free.
 void pref_panel_open();

@@ -3,6 +3,7 @@
 #include "app/standin_calls.h"
 #include "core/math.h"
 #include "materials/panels.h"
+#include "materials/selection.h"
 #include "render/camera.h"
 #include "ui/interface_glue.h"
 
@@ -41,6 +42,8 @@ viewpoint* defining() {
 }
 
 } // namespace
+
+void vp_default_names() {}
 
 void vp_reset_table() {
     viewpoint_table = empty_table();
@@ -113,7 +116,7 @@ void vp_apply_defined() {
     vp_apply(*ed.current);
 }
 
-void vp_editor_show_current() {}
+void vp_editor_show_current() { cur_panel = panel_camera; }
 
 namespace {
 

@@ -44,6 +44,8 @@ struct vp_editor_record {
 extern vp_editor_record vp_editor_state;
 
 void vp_reset_table();
+// The names new viewpoints get, from the messages. (Least form: the names come with the viewpoints list.)
+void vp_default_names();
 viewpoint* vp_table(int* count);
 void vp_direction(viewpoint* vp);
 
@@ -65,7 +67,7 @@ void vp_apply(const viewpoint& v);
 // camera takes the current viewpoint.
 void vp_apply_defined();
 
-// Shows the camera editor on the current viewpoint (only the call so far).
+// Shows the camera editor on the current viewpoint (only its panel code so far: the window comes later).
 void vp_editor_show_current();
 // The camera editor's undo copy of the current viewpoint, and its putting back (which modifies the scene);
 // both do nothing without a current viewpoint.

@@ -1,6 +1,20 @@
 #include "app/window_procs.h"
 
+#include <unistd.h>
+
+#include <string>
+
 #include "app/commands.h"
+#include "app/splash.h"
+#include "core/folders.h"
+#include "render/render_run.h"
+#include "render/reshade.h"
+#include "render/visibility.h"
+#include "scene/command_file.h"
+#include "scene/open_queue.h"
+#include "scene/scene_model.h"
+#include "ui/interface_glue.h"
+#include "ui/itf_windows.h"
 #include "core/messages.h"
 #include "ui/menus.h"
 #include "ui/platform/compositor.h"
@@ -15,8 +29,9 @@ namespace {
 
 constexpr int grow_corner = 17;
 constexpr int system_command_zoom = 22;
-constexpr int system_command_about = 666;
 constexpr int label_zoom = 320;
+constexpr int about_window = 18;
+constexpr size_t dropped_path_max = 255;
 
 void cursor_update() {
     if (!busy_cursor) cursor_show(win_cursor_index);
@@ -83,12 +98,53 @@ int64_t moved(window_rec* w, const native_msg& msg) {
     return native_default_proc(msg);
 }
 
+std::string entered_folder() {
+    char here[4096];
+    return getcwd(here, sizeof here) ? here : "";
+}
+
+// Opened anew, the about window paints itself; one that was open is only marked as drawn.
+void about_command() {
+    window_rec* open = itf_window_of(about_window);
+    app_about_open();
+    if (open && open == itf_window_of(about_window)) native_validate(open->hwnd);
+}
+
+// The first file of a drop is loaded when the scene may be replaced, its folder can be entered, it is a
+// kind the program opens and the main loop waits for input. A load that started an import leaves the pass
+// and the mode to the import (the camera editor it opened would be closed inside a nested pass).
+void dropped(const native_msg& msg) {
+    if (msg.files.empty()) return;
+    std::string path = msg.files.front();
+    if (path.size() > dropped_path_max) path.resize(dropped_path_max);
+    win_beep();
+    const size_t cut = path.rfind('/');
+    const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (!opt_confirm_replace_scene(1)) return;
+    if (!folder_enter(0, folder.c_str()) || !file_is_openable(name.c_str()) || !render_idle) return;
+    folder_document = folder_rec{entered_folder(), 0, true};
+    opt_push_file(name.c_str());
+    opt_read_files(2);
+    const int import_started = opt_load_queued_scenes();
+    opt_reload_background_images();
+    if (import_started) return;
+    rt_redo_visibility(0);
+    ui_reset_mode();
+}
+
 int64_t main_proc(const native_msg& msg) {
     switch (msg.type) {
     case msg_type::move:
         main_window_pos = {msg.a, msg.b};
         return native_default_proc(msg);
     case msg_type::close: app_command_sink(command_quit); return 0;
+    case msg_type::query_end_session:
+        // A loaded scene may hold changes: the end of the session waits for the quit command's answers.
+        if (scene_file_count == 0) return native_default_proc(msg);
+        native_raise(draw_port.main_window);
+        app_command_sink(command_quit);
+        return 0;
     case msg_type::nc_mouse_move:
         cursor_update();
         pointer_from_screen(msg.a, msg.b);
@@ -98,6 +154,9 @@ int64_t main_proc(const native_msg& msg) {
     case msg_type::character: return character(msg);
     case msg_type::command:
         app_command_sink(msg.a);
+        return native_default_proc(msg);
+    case msg_type::system_command:
+        if (msg.a == system_command_about) about_command();
         return native_default_proc(msg);
     case msg_type::mouse_move:
         cursor_update();
@@ -147,6 +206,10 @@ int64_t window_proc(const native_msg& msg) {
     case msg_type::character: return character(msg);
     case msg_type::command: app_command_sink(msg.a); return 0;
     case msg_type::system_command:
+        if (msg.a == system_command_about) {
+            about_command();
+            return 0;
+        }
         if (msg.a == system_command_zoom) {
             if (w && w->on_zoom) w->on_zoom(w);
             return 0;
@@ -163,8 +226,15 @@ int64_t window_proc(const native_msg& msg) {
         pointer_from_client(msg.hwnd, msg.a, msg.b);
         return 0;
     case msg_type::lbutton_down: left_press(w, msg); return 0;
-    case msg_type::drop_files: win_beep(); return 0;
-    case msg_type::move: return moved(w, msg);
+    case msg_type::drop_files: dropped(msg); return 0;
+    case msg_type::move:
+        // A final render keeps its windows where they are.
+        if (final_render_running) return 0;
+        if (msg.hwnd == draw_port.main_window) {
+            main_window_pos = {msg.a, msg.b};
+            return 0;
+        }
+        return moved(w, msg);
     default: return native_default_proc(msg);
     }
 }

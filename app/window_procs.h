@@ -6,6 +6,9 @@
 
 struct native_msg;
 
+// The about window's item of the system menus.
+constexpr int system_command_about = 666;
+
 int64_t app_main_wndproc(const native_msg& msg);
 int64_t app_window_wndproc(const native_msg& msg);
 

@@ -4,6 +4,7 @@
 
 int zoom_tool_active = 0;
 int zoom_restore_preview_calls = 0;
+std::string zoom_snapshot_path;
 int zoom_zoomed = 0;
 
 int zoom_restore_preview() {

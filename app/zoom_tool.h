@@ -3,11 +3,16 @@
 // only when a test says so.
 #pragma once
 
+#include <string>
+
 // The tool owns the render window, which repaints itself from the snapshot.
 extern int zoom_tool_active;
 // Draws the snapshot into the render window; 1 when it could.
 int zoom_restore_preview();
 extern int zoom_restore_preview_calls;
+// The snapshot file the tool wrote, so that the shutdown deletes exactly that file and never a user's
+// picture of the same name; empty until the tool records one.
+extern std::string zoom_snapshot_path;
 
 extern int zoom_zoomed;
 

@@ -6,3 +6,4 @@ void mat_edit_cut() { standin_note("mat_edit_cut"); }
 void mat_edit_copy() { standin_note("mat_edit_copy"); }
 void mat_edit_paste() { standin_note("mat_edit_paste"); }
 void mat_edit_copy_image() { standin_note("mat_edit_copy_image"); }
+void mat_clipboard_reset() { standin_note("mat_clipboard_reset"); }

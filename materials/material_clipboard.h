@@ -6,3 +6,5 @@ void mat_edit_cut();
 void mat_edit_copy();
 void mat_edit_paste();
 void mat_edit_copy_image();
+// Empties the clipboard (start-up).
+void mat_clipboard_reset();
