@@ -154,6 +154,19 @@ resource_picture palette() {
     return p;
 }
 
+// A colour swatch of the shader panels: a bevelled frame around the key colour that the node's colour replaces.
+resource_picture swatch(const char* file, bool pressed) {
+    resource_picture p = blank(file, 20, 20, 0xFF00FF);
+    if (pressed) {
+        bevel(p, 0, 0, 20, 20, dark, white);
+        bevel(p, 1, 1, 18, 18, black, shade);
+    } else {
+        bevel(p, 0, 0, 20, 20, white, dark);
+        bevel(p, 1, 1, 18, 18, picture_face, shade);
+    }
+    return p;
+}
+
 } // namespace
 
 std::vector<resource_picture> resource_pictures() {
@@ -171,6 +184,8 @@ std::vector<resource_picture> resource_pictures() {
         colour_chart(),
         grey_strip(),
         palette(),
+        swatch("swatch.tga", false),
+        swatch("swatchdn.tga", true),
     };
 }
 
