@@ -85,6 +85,12 @@ int redraw() {
     return 1;
 }
 
+// The browser says why when it cannot open; the command is done either way.
+int library_browser() {
+    lib_browser_open();
+    return 1;
+}
+
 int print_view() { return win_print_view(); }
 
 int toggle_raytracing() { return cmd_toggle_render_switch(command_raytracing); }
@@ -122,7 +128,7 @@ constexpr auto command_table = std::to_array<command_entry>({
     {command_unzoom, done<zoom_unzoom>},
     {command_redraw, redraw},
     {command_mapping_panel, done<map_panel_open>},
-    {command_library, done<lib_browser_open>},
+    {command_library, library_browser},
     {command_raytracing, toggle_raytracing},
     {command_transparency, toggle_transparency},
     {command_shadows, toggle_shadows},

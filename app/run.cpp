@@ -52,10 +52,10 @@
 #include "ui/widget.h"
 #include "ui/widget_text.h"
 
+int64_t app_start_memory = 0;
 swap_file* main_swap = nullptr;
 swap_file* image_swap = nullptr;
 swap_file* hit_swap = nullptr;
-int64_t app_start_memory = 0;
 
 namespace {
 

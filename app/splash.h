@@ -1,10 +1,19 @@
-// The splash window shown while the program starts, and the about window of system command 666.
-// (Least forms: neither window is built yet; the calls are counted.)
+// The splash window (window 25), shown above every window while the program starts, until the main loop's
+// first pass or the user closes it.
 #pragma once
 
+#include "app/about.h"
+
+struct window_rec;
+
+constexpr int splash_window = 25;
+
+extern int splash_is_open;
+
+// Opens the splash and raises it above every window; the renderer then waits 3 s on the calendar clock,
+// the installer not at all (its own start-up waits). Nothing when it is open or not defined.
 void app_splash_open();
-// Closes the splash window; nothing when it is closed.
+// Closes it; nothing when it is closed. Also its close box.
 void app_splash_close();
-void app_about_open();
-extern int app_splash_close_calls;
-extern int app_about_open_calls;
+// Enter and Escape close it; other keys are the default keys.
+void app_splash_key(window_rec* window, int key);

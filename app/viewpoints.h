@@ -1,4 +1,7 @@
-// The saved camera positions (only what the settings files need so far).
+// The saved camera positions: the table the command files fill and the option file gets back as "mpov"
+// lines, one of them current (the camera shows it, the camera editor edits it, navigation moves it), and
+// the operations of the camera editor on it. A name is written between quotes and read without escapes,
+// so a typed name never keeps a double quote or a control character.
 #pragma once
 
 #include <array>
@@ -28,26 +31,50 @@ struct viewpoint {
 
 constexpr int viewpoint_slots = 255;
 
+// The interactive add stops at this many viewpoints.
+constexpr int viewpoint_add_limit = 254;
+
 struct viewpoint_list {
     std::array<viewpoint, viewpoint_slots> slots;
     int count = 0;
+    viewpoint undo{}; // the current viewpoint as the camera editor's undo puts it back
+    std::array<int, viewpoint_slots> plan_ids{}; // each viewpoint's item in the camera plan view while open
 };
 extern viewpoint_list viewpoint_table;
+
+struct plan_view;
 
 // The camera editor's hold on the table.
 struct vp_editor_record {
     int current_index = -1;
     viewpoint* current = nullptr;
+    plan_view* camera_plan = nullptr; // window 23 while it is open
     int defining_index = -1; // the viewpoint the keywords of the command file being read define
-    viewpoint undo{};        // the current viewpoint as the camera editor's undo puts it back
 };
 extern vp_editor_record vp_editor_state;
 
+// Every slot the default record, none in use, none current or being defined.
 void vp_reset_table();
-// The names new viewpoints get, from the messages. (Least form: the names come with the viewpoints list.)
+// Every unnamed slot named from message 300 with its index; nothing without that message.
 void vp_default_names();
 viewpoint* vp_table(int* count);
+// dir from eye and target; a zero vector, or one too long for a float length, gives a zero dir.
 void vp_direction(viewpoint* vp);
+// After the current viewpoint's eye or target moved: its dir, and its item in the camera plan view.
+void vp_update_direction();
+// Makes viewpoint i current, the only one with the current bit, and takes the undo copy of it; nothing
+// outside the table.
+void vp_select(int i);
+// Appends a copy of the current viewpoint (else of the camera), named and listed, and selects it; at 254
+// viewpoints the status line says so instead. Then the name is asked.
+void vp_add_current();
+// Deletes the current viewpoint and selects the one at its index (or the last); the last viewpoint is never
+// deleted (alert 40).
+void vp_delete_current();
+// The rename box's answer: button 1 with a text names the current viewpoint, cut to its field.
+void vp_rename_done(int button, const char* text);
+// Flips the listed bit of viewpoint row.
+void vp_mark_toggled(int row);
 
 // The viewpoint being defined takes the value; the first of them appends it and makes it current. When
 // every slot is in use, nothing is defined.
@@ -58,7 +85,8 @@ void vp_define_focal(double angle);
 void vp_define_angle(double angle);
 
 // Stores a copy with its direction derived: a current one replaces the viewpoint being defined, else it
-// is appended. A record that would need a slot beyond the table is dropped.
+// is appended. A record that would need a slot beyond the table is dropped; a focal below 1 (which the
+// camera cannot take) is stored as 50.
 void vp_add(viewpoint* record);
 
 // The camera takes the viewpoint: eye, target, up, pitch and focal angle.

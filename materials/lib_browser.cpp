@@ -1,24 +1,447 @@
+// The library browser's state, layout, window, cells, paging, selection, reordering and deleting.
 #include "materials/lib_browser.h"
 
-int lib_browser_suspend_count = 0;
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/file_io.h"
+#include "core/folders.h"
+#include "core/memory.h"
+#include "core/program.h"
+#include "images/named_images.h"
+#include "images/run_length.h"
+#include "materials/category_list.h"
+#include "materials/shader_library.h"
+#include "render/render_display.h"
+#include "ui/interface_glue.h"
+#include "ui/itf_windows.h"
+#include "ui/menus.h"
+#include "ui/platform/draw_port.h"
+#include "ui/platform/platform.h"
+#include "ui/platform/pump.h"
+#include "ui/platform/window.h"
+#include "ui/widget.h"
+#include "ui/widget_draw.h"
+#include "ui/widget_items.h"
+#include "ui/widget_lines.h"
+
+lib_browser_state lib_browser;
+int& lib_browser_suspend_count = lib_browser.suspend_count;
+
+void lib_browser_set_on_close(void (*f)()) { lib_browser.client.on_close = f; }
+void lib_browser_set_on_drag_over(void (*f)(int, widget*, int, int, int)) { lib_browser.client.on_drag_over = f; }
+void lib_browser_set_on_drop(void (*f)(int, const int*, widget*, int, int, int)) { lib_browser.client.on_drop = f; }
+void lib_browser_set_on_drag_to_window(void (*f)(int, widget*, int, int, int)) {
+    lib_browser.client.on_drag_to_window = f;
+}
+void lib_browser_set_find_folder(int (*f)()) { lib_browser.client.find_folder = f; }
+int lib_browser_first_visible() { return lib_browser.first_visible; }
+int lib_browser_shown() { return lib_browser.shown; }
+
+lib_browser_layout_rec lib_browser_layout(int width, int height) {
+    lib_browser_layout_rec l;
+    itf_item_size(lib_browser_window, lib_item_cell, &l.cell_w, &l.cell_h);
+    itf_item_size(lib_browser_window, lib_item_label, &l.label_w, &l.label_h);
+    itf_item_position(lib_browser_window, lib_item_grid, &l.origin_x, &l.origin_y);
+    itf_item_size(lib_browser_window, lib_item_grid, &l.margin_right, &l.margin_bottom);
+    if (l.cell_w < lib_preview_side) l.cell_w = lib_preview_side;
+    if (l.cell_h < lib_preview_side) l.cell_h = lib_preview_side;
+    const int pitch_x = l.cell_w + 2, pitch_y = l.cell_h + l.label_h + 4;
+    l.columns = (width - l.margin_right - l.origin_x) / pitch_x;
+    if (l.columns < 4) l.columns = 4;
+    l.rows = (height - l.margin_bottom - l.origin_y) / pitch_y;
+    if (l.rows < 1) l.rows = 1;
+    while (l.rows > 1 && l.rows * l.columns > lib_cells_max) --l.rows;
+    // Only the columns' minimum can pass the cell cap on its own; no window is that narrow and high.
+    if (l.rows * l.columns > lib_cells_max) l.columns = lib_cells_max;
+    l.cells = l.rows * l.columns;
+    l.width = l.origin_x + pitch_x * l.columns + l.margin_right;
+    l.height = pitch_y * l.rows + l.margin_bottom + l.origin_y;
+    return l;
+}
+
+int lib_browser_cell_at(int x, int y) {
+    const lib_browser_layout_rec& l = lib_browser.layout;
+    const int dx = x - l.origin_x, dy = y - l.origin_y;
+    if (dx < 0 || dy < 0) return -1;
+    const int column = dx / (l.cell_w + 2), row = dy / (l.cell_h + l.label_h + 4);
+    if (column >= l.columns || row >= l.rows) return -1;
+    return row * l.columns + column;
+}
 
 namespace {
-int shown = 0;
+
+std::string preview_name(const char* file_name) {
+    std::string s = file_name;
+    const size_t dot = s.rfind('.');
+    if (dot != std::string::npos) s.erase(dot);
+    return s + ".prw";
 }
 
-int lib_browser_open_calls = 0;
+// The preview's 6400 pixels, or empty when the file cannot be opened or holds fewer bytes than it says.
+std::vector<uint32_t> read_preview(const char* file_name, std::vector<uint8_t>& work) {
+    if (!lib_entry_name_ok(file_name)) return {};
+    fio_stream in;
+    const std::string name = preview_name(file_name);
+    const std::string actual = file_actual_name(name.c_str());
+    if (actual.empty() || !in.open(actual.c_str(), fio_read_only)) return {};
+    uint8_t head[2];
+    if (in.read(head, 2) != 2) return {};
+    const size_t n = size_t(head[0]) * 256 + head[1];
+    if (work.size() < n) work.resize(n);
+    if (in.read(work.data(), n) != n) return {};
+    constexpr int count = lib_preview_side * lib_preview_side;
+    pixel32* px = catalog_rle_unpack(work.data(), n, count, 1);
+    if (!px) return {};
+    std::vector<uint32_t> out(count);
+    for (int i = 0; i < count; ++i) out[size_t(i)] = uint32_t(px[i].r) << 16 | uint32_t(px[i].g) << 8 | px[i].b;
+    mem_free(px);
+    return out;
+}
 
-void lib_browser_close(int) { shown = 0; }
+int window_background() {
+    const int b = itf_background(lib_browser_window);
+    return b < 0 ? 0xC0C0C0 : b;
+}
 
-void lib_browser_suspend() { ++lib_browser_suspend_count; }
+void label_text(widget* w, const char* text) {
+    if (!wid_live(w)) return;
+    wid_set_line_text(w, 0, text && *text ? text : " ", 0);
+}
+
+void style_labels() {
+    for (int i = 0; i < lib_browser.layout.cells; ++i) {
+        widget* w = lib_browser.labels[size_t(i)];
+        if (!wid_live(w)) continue;
+        const int entry = lib_browser.first_visible + i;
+        const bool on = entry < lib_browser.count && lib_browser.selected && lib_browser.selected[entry];
+        wid_apply_text_style(lib_browser_window, on ? lib_item_selected_label : lib_item_label, w, 0);
+        wid_paint(w);
+    }
+}
+
+void destroy_widgets() {
+    for (int i = 0; i < lib_cells_max; ++i) {
+        wid_destroy(&lib_browser.pictures[size_t(i)]);
+        wid_destroy(&lib_browser.labels[size_t(i)]);
+    }
+    wid_destroy(&lib_browser.previous);
+    wid_destroy(&lib_browser.next);
+    wid_destroy(&lib_browser.title);
+    wid_destroy(&lib_browser.trash);
+    wid_destroy(&lib_browser.toggle);
+}
+
+void show_title() {
+    if (!wid_live(lib_browser.title)) return;
+    const char* label = nullptr;
+    if (lib_current_category >= 0 && lib_current_category < lib_category_count)
+        label = lib_categories[size_t(lib_current_category)].labels[lib_language];
+    label_text(lib_browser.title, label);
+    wid_paint(lib_browser.title);
+}
+
+void page_cb(widget* w, int, int, int) { lib_browser_page(w == lib_browser.previous ? -1 : 1); }
+
+int cell_of(widget* w, const std::array<widget*, lib_cells_max>& cells) {
+    for (int i = 0; i < lib_browser.layout.cells; ++i)
+        if (cells[size_t(i)] == w) return i;
+    return -1;
+}
+
+void select_cb(widget* w, int, int, int) { lib_browser_select(cell_of(w, lib_browser.labels), win_shift_down()); }
+
+void close_cb(window_rec*) { lib_browser_close(0); }
+
+void paint_cb(window_rec* window) {
+    itf_on_paint(window);
+    lib_browser_draw_cells();
+}
+
+void reopen_cb(int) {
+    lib_browser_open_window();
+    lib_browser_draw_cells();
+    show_title();
+}
+
+void toggle_cb(widget* w, int, int, int) {
+    if (wid_is_pressed(w)) lib_cat_open();
+    else lib_cat_close();
+}
+
+} // namespace
+
+int lib_browser_open() {
+    if (lib_browser.suspend_count > 0) return lib_browser.suspend_count;
+    return lib_open();
+}
+
+int lib_browser_open_window() {
+    if (itf_window_of(lib_browser_window)) return 0;
+    int w = 0, h = 0;
+    itf_window_size(lib_browser_window, &w, &h);
+    lib_browser.layout = lib_browser_layout(w, h);
+    const lib_browser_layout_rec& l = lib_browser.layout;
+    itf_set_window_size(lib_browser_window, l.width, l.height);
+    if (!itf_open_window(lib_browser_window, 1, paint_cb, nullptr, close_cb, nullptr, nullptr, itf_on_move,
+                         reopen_cb))
+        return 0;
+    itf_set_key_callback(lib_browser_window, lib_browser_key);
+    window_rec* window = itf_window_of(lib_browser_window);
+    win_bring_to_top(window);
+    const int pitch_x = l.cell_w + 2, pitch_y = l.cell_h + l.label_h + 4;
+    for (int i = 0; i < l.cells; ++i) {
+        const int x = l.origin_x + 1 + (i % l.columns) * pitch_x, y = l.origin_y + 1 + (i / l.columns) * pitch_y;
+        widget* p = wid_create_for_item_at(lib_browser_window, lib_browser_window, 1, x, y, lib_item_cell,
+                                           WID_BUTTON, nullptr);
+        widget* t = wid_create_for_item_at(lib_browser_window, lib_browser_window, 1, x, y + l.cell_h + 2,
+                                           lib_item_label, WID_TEXT, " ");
+        if (t) wid_set_press_callback(t, select_cb);
+        lib_browser.pictures[size_t(i)] = p;
+        lib_browser.labels[size_t(i)] = t;
+    }
+    lib_browser.previous = wid_create_for_item(lib_browser_window, lib_item_previous, WID_BUTTON, nullptr);
+    lib_browser.next = wid_create_for_item(lib_browser_window, lib_item_next, WID_BUTTON, nullptr);
+    lib_browser.title = wid_create_for_item(lib_browser_window, lib_item_title, WID_TEXT, " ");
+    lib_browser.trash = wid_create_for_item(lib_browser_window, lib_item_trash, WID_BUTTON, nullptr);
+    lib_browser.toggle = wid_create_for_item(lib_browser_window, lib_item_categories, WID_TOGGLE, nullptr);
+    if (lib_browser.previous) wid_set_press_callback(lib_browser.previous, page_cb);
+    if (lib_browser.next) wid_set_press_callback(lib_browser.next, page_cb);
+    if (lib_browser.toggle) {
+        wid_set_press_callback(lib_browser.toggle, toggle_cb);
+        wid_set_release_callback(lib_browser.toggle, toggle_cb);
+        if (lib_browser.categories_were_open) wid_press(lib_browser.toggle);
+    }
+    lib_browser.shown = 1;
+    wid_redraw_window(window);
+    return 1;
+}
+
+void lib_browser_close(int) {
+    if (!lib_browser.shown) return;
+    // A drag cut short must still give back the overlay pair it took.
+    if (lib_browser.overlays_pushed) {
+        render_indiq_drag_pop();
+        lib_browser.overlays_pushed = 0;
+    }
+    lib_browser.pressed_cell = lib_browser.pressed_entry = -1;
+    lib_browser.square_x = lib_browser.square_y = -1;
+    lib_browser.square_drawn = 0;
+    lib_browser.categories_were_open = lib_cat_is_open();
+    destroy_widgets();
+    lib_browser.shown = 0;
+    if (!g_profile.installer) ui_install_pick_hooks();
+    itf_close_window(lib_browser_window);
+    if (lib_browser.client.on_close) lib_browser.client.on_close();
+}
+
+void lib_browser_suspend() {
+    ++lib_browser.suspend_count;
+    if (lib_browser.shown) {
+        lib_browser_close(0);
+        lib_browser.reopen = 1;
+    } else if (lib_browser.suspend_count == 1) {
+        lib_browser.reopen = 0;
+    }
+    menu_enable(command_library_browser, 0);
+}
 
 void lib_browser_resume() {
-    if (lib_browser_suspend_count > 0) --lib_browser_suspend_count;
+    if (lib_browser.suspend_count <= 0) return;
+    if (--lib_browser.suspend_count > 0) return;
+    menu_enable(command_library_browser, 1);
+    if (lib_browser.reopen) {
+        lib_browser.reopen = 0;
+        lib_open();
+    }
 }
 
-void lib_browser_open() {
-    ++lib_browser_open_calls;
-    shown = 1;
+void lib_browser_show(int count, lib_entry* entries, int first) {
+    lib_browser.entries = entries;
+    lib_browser.count = count < 0 ? 0 : count;
+    lib_browser.first_visible = first < 0 ? 0 : first;
+    const int need = lib_browser.count > 20 ? lib_browser.count : 20;
+    if (need > lib_browser.selected_capacity) {
+        mem_free(lib_browser.selected);
+        lib_browser.selected = static_cast<int*>(mem_alloc(sizeof(int) * size_t(need)));
+        lib_browser.selected_capacity = need;
+    }
+    std::memset(lib_browser.selected, 0, sizeof(int) * size_t(lib_browser.selected_capacity));
+    lib_browser_draw_cells();
+    show_title();
 }
 
-int lib_browser_shown() { return shown; }
+void lib_browser_draw_cells() {
+    if (!lib_browser.shown) return;
+    render_erase_overlays();
+    struct after {
+        ~after() { render_draw_overlays(); }
+    } redraw;
+    if (lib_browser.draw_held) return;
+    if (lib_browser.client.find_folder && !lib_browser.client.find_folder()) return;
+    window_rec* window = itf_window_of(lib_browser_window);
+    if (!window) return;
+    const lib_browser_layout_rec& l = lib_browser.layout;
+    std::vector<uint8_t> work;
+    std::vector<int> placeholder_cells;
+    std::vector<uint32_t> blank(size_t(lib_preview_side) * lib_preview_side, uint32_t(window_background()));
+    for (int i = 0; i < l.cells; ++i) {
+        const int entry = lib_browser.first_visible + i;
+        const int x = l.origin_x + (l.cell_w - lib_preview_side) / 2 + 1 + (i % l.columns) * (l.cell_w + 2);
+        const int y = l.origin_y + (l.cell_h - lib_preview_side) / 2 + 1 + (i / l.columns) * (l.cell_h + l.label_h + 4);
+        win_set_port(window);
+        gfx_move_to(x, y);
+        if (entry < lib_browser.count && lib_browser.entries) {
+            const lib_entry& e = lib_browser.entries[entry];
+            label_text(lib_browser.labels[size_t(i)], e.labels[lib_language]);
+            std::vector<uint32_t> px = read_preview(e.file_name, work);
+            if (!px.empty()) gfx_blit(lib_preview_side, lib_preview_side, px.data());
+            else placeholder_cells.push_back(i);
+        } else {
+            label_text(lib_browser.labels[size_t(i)], nullptr);
+            gfx_blit(lib_preview_side, lib_preview_side, blank.data());
+        }
+    }
+    if (!placeholder_cells.empty() && folder_enter_resource() && file_exists(lib_placeholder_name)) {
+        for (const int i : placeholder_cells) {
+            const int x = l.origin_x + (l.cell_w - lib_preview_side) / 2 + 1 + (i % l.columns) * (l.cell_w + 2);
+            const int y = l.origin_y + (l.cell_h - lib_preview_side) / 2 + 1 + (i / l.columns) * (l.cell_h + l.label_h + 4);
+            win_set_port(window);
+            // A damaged placeholder is reported once, not once per cell.
+            if (!imgreg_draw_file(lib_placeholder_name, x, y)) break;
+        }
+    }
+    if (lib_browser.previous) wid_enable(lib_browser.previous, lib_browser.first_visible > 0);
+    if (lib_browser.next) wid_enable(lib_browser.next, lib_browser.first_visible + l.cells < lib_browser.count);
+    style_labels();
+}
+
+void lib_browser_raise() {
+    if (window_rec* w = itf_window_of(lib_browser_window)) win_activate(w);
+}
+
+void lib_browser_sync_cat_toggle() {
+    if (!wid_live(lib_browser.toggle)) return;
+    if (lib_cat_is_open()) wid_press(lib_browser.toggle);
+    else wid_release(lib_browser.toggle);
+}
+
+int lib_browser_page(int direction) {
+    const uint32_t now = plat_run_ms();
+    if (lib_browser.paged && now - lib_browser.last_page_ms <= lib_page_delay_ms) return 0;
+    const int cells = lib_browser.layout.cells;
+    int first = lib_browser.first_visible;
+    if (direction < 0) {
+        if (first <= 0) return 0;
+        first = first > cells ? first - cells : 0;
+    } else {
+        if (first + cells >= lib_browser.count) return 0;
+        first += cells;
+    }
+    lib_browser.first_visible = first;
+    lib_browser.last_page_ms = now;
+    lib_browser.paged = 1;
+    lib_browser_draw_cells();
+    return 1;
+}
+
+void lib_browser_move_entry(int to, int from) {
+    const int n = lib_browser.count;
+    if (n <= 0 || !lib_browser.entries) return;
+    to = to < 0 ? 0 : to >= n ? n - 1 : to;
+    from = from < 0 ? 0 : from >= n ? n - 1 : from;
+    if (to == from) return;
+    lib_entry moved = lib_browser.entries[from];
+    if (from < to)
+        for (int i = from; i < to; ++i) lib_browser.entries[i] = lib_browser.entries[i + 1];
+    else
+        for (int i = from; i > to; --i) lib_browser.entries[i] = lib_browser.entries[i - 1];
+    lib_browser.entries[to] = moved;
+    lib_changed = 1;
+}
+
+void lib_browser_move_selection(int dragged, int to) {
+    const int n = lib_browser.count;
+    if (n <= 0 || dragged < 0 || dragged >= n || !lib_browser.selected) return;
+    if (to >= n) to = n - 1;
+    int first = -1, last = -1;
+    for (int i = 0; i < n; ++i)
+        if (lib_browser.selected[i]) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    if (first < 0) return;
+    int distance = to - dragged;
+    // The block stops where its last (first) entry reaches the end (start), which keeps the order.
+    if (distance > n - 1 - last) distance = n - 1 - last;
+    if (distance < -first) distance = -first;
+    if (distance > 0) {
+        for (int i = last; i >= first; --i)
+            if (lib_browser.selected[i]) lib_browser_move_entry(i + distance, i);
+    } else if (distance < 0) {
+        for (int i = first; i <= last; ++i)
+            if (lib_browser.selected[i]) lib_browser_move_entry(i + distance, i);
+    }
+    std::memset(lib_browser.selected, 0, sizeof(int) * size_t(lib_browser.selected_capacity));
+    lib_browser_draw_cells();
+}
+
+void lib_browser_delete_answer(int answer) {
+    if (wid_live(lib_browser.trash)) wid_release(lib_browser.trash);
+    if (answer != 1 || lib_current_category < 0 || lib_current_category >= lib_category_count) return;
+    const int in_folder = lib_browser.client.find_folder ? lib_browser.client.find_folder() : folder_enter_shaders();
+    if (!in_folder) return;
+    lib_category& c = lib_categories[size_t(lib_current_category)];
+    for (int i = 0, at = 0, n = c.entry_count; i < n; ++i) {
+        if (!lib_browser.selected || !lib_browser.selected[i]) {
+            ++at;
+            continue;
+        }
+        const lib_entry e = c.entries[at];
+        if (lib_entry_name_ok(e.file_name)) {
+            std::string stem = e.file_name;
+            const size_t dot = stem.rfind('.');
+            if (dot != std::string::npos) stem.erase(dot);
+            if (file_exists(e.file_name)) fio_remove(e.file_name);
+            if (g_profile.installer) fio_remove((stem + ".cpk").c_str());
+            for (int k = 0;; ++k) {
+                char name[64];
+                std::snprintf(name, sizeof name, "%s%d.tga", stem.c_str(), k);
+                if (!file_exists(name) || fio_remove(name) != 0) break;
+            }
+        }
+        lib_remove_entry(c, at);
+        lib_changed = 1;
+    }
+    lib_browser_show(c.entry_count, c.entries, 0);
+}
+
+void lib_browser_select(int cell, int shift) {
+    const int entry = lib_browser.first_visible + cell;
+    if (cell < 0 || entry >= lib_browser.count || !lib_browser.selected) return;
+    if (!shift && !lib_browser.selected[entry])
+        for (int i = 0; i < lib_browser.count; ++i) lib_browser.selected[i] = 0;
+    lib_browser.selected[entry] = !lib_browser.selected[entry];
+    style_labels();
+}
+
+void lib_browser_rename_to(int cell, const char* text) {
+    const int entry = lib_browser.first_visible + cell;
+    if (cell < 0 || entry >= lib_browser.count || !text) return;
+    lib_browser.entries[entry].labels[lib_language] = lib_strdup(text);
+    label_text(lib_browser.labels[size_t(cell)], text);
+    lib_changed = 1;
+}
+
+void lib_browser_key(window_rec*, int key) {
+    switch (key) {
+    case 27: lib_browser_close(0); break;
+    case held_code_down: lib_cat_next(); break;
+    case held_code_up: lib_cat_prev(); break;
+    case held_code_left: lib_browser_page(-1); break;
+    case held_code_right: lib_browser_page(1); break;
+    default: break;
+    }
+}

@@ -68,3 +68,7 @@ void app_smooth_slider_refresh() {
     const double c = std::clamp(cur_material->smooth_threshold, -1.0, 1.0);
     mat_list_state.slider_angle = std::acos(c) * 57.295779515;
 }
+
+// Stand-ins until the list's window is built: no row is ever under the pointer.
+int mat_list_row_at(int, int) { return -1; }
+void mat_list_autoscroll(int) {}

@@ -43,5 +43,10 @@ void mat_list_draw_row(int row, int style);
 // In the style the material's on-screen flag gives; nothing for a row outside the table.
 void mat_list_redraw_row(int row);
 
+// The row under a point of the main window, whatever window is active (a drag from another window), -1
+// none or beyond the materials; and the scroll toward the pointer during such a drag.
+int mat_list_row_at(int x, int y);
+void mat_list_autoscroll(int y);
+
 // The slider shows the current material's smoothing angle, without calling back.
 void app_smooth_slider_refresh();

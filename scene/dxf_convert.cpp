@@ -7,6 +7,7 @@
 #include "app/dxf_dialog.h"
 #include "core/colour_models.h"
 #include "core/file_io.h"
+#include "core/folders.h"
 #include "core/messages.h"
 #include "core/program.h"
 #include "core/read_failure.h"
@@ -117,6 +118,35 @@ void write_option_file(const import_box& bb) {
     if (!opt.close()) import_write_failed();
 }
 
+// The log of a read that reported errors or stopped is the user's to read: it goes beside the source,
+// under the first name of "dxferror", "dxferror1", ... that is free there, never over a file of theirs.
+void keep_error_log() {
+    if (dxf_log_folder.empty() || !file_exists(dxf_log_path.c_str())) return;
+    fio_stream log;
+    if (!log.open(dxf_log_path.c_str(), fio_read_only)) return;
+    folder_enter_document();
+    const std::string source = import_source_path.data();
+    const size_t slash = source.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : source.substr(0, slash + 1);
+    constexpr int names_tried = 1000;
+    for (int n = 0; n < names_tried; ++n) {
+        const std::string name = folder + "dxferror" + (n ? std::to_string(n) : std::string());
+        if (file_exists(name.c_str())) continue;
+        fio_stream out;
+        if (!out.open(name.c_str(), fio_write_new)) {
+            // Taken meanwhile: the next name; a folder that refuses it refuses them all.
+            if (file_exists(name.c_str())) continue;
+            return;
+        }
+        char block[4096];
+        bool good = true;
+        for (size_t got; good && (got = log.read(block, sizeof block)) > 0;) good = out.write(block, got);
+        good = log.ok() && out.close() && good;
+        if (!good) fio_remove(name.c_str());
+        return;
+    }
+}
+
 int convert() {
     const int unit = units_get();
     dxf_unit_factor = dxf_scale * (unit == 0 ? 100.0 : unit == 1 ? 1.0 : 0.1);
@@ -147,6 +177,7 @@ int convert() {
         scan_end_ok = 1;
         read = dxf_read_file();
         scan_end_ok = 0;
+        keep_error_log();
         if (!ply.close()) import_write_failed();
     }
     if (!read || dxf_sink_layer_total == 0) return 0;

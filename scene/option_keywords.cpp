@@ -294,6 +294,10 @@ void opt_kw_pitch() {
 
 void opt_kw_mpov() {
     viewpoint vp{};
+    // A record cut short by the end of the file is not a viewpoint: that end stops the file (alert 5). The
+    // file may end right after the last field.
+    const int end_ok = scan_end_ok;
+    scan_end_ok = 0;
     const word_buf name = read_word();
     scan_vec3(vp.eye);
     scan_vec3(vp.target);
@@ -304,6 +308,7 @@ void opt_kw_mpov() {
     vp.reserved_int2 = scan_int();
     vp.pitch = scan_real();
     vp.focal = scan_real();
+    scan_end_ok = end_ok;
     vp.reserved_real = scan_real();
     if (!applies()) return;
     text_copy(vp.name.data(), name.data(), short_name_size);

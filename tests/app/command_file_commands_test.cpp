@@ -46,6 +46,8 @@ protected:
             if (exists(from)) write_file(std::string("quilva0") + ext, read_file(from));
         }
         msg_load(0);
+        // A shaders folder, so that reading a scene's shader labels asks for none.
+        folder_shaders = folder_rec{folder(), 0, true};
         wid_init();
         wid_text_editing_on();
         load_program_interface();

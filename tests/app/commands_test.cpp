@@ -1,6 +1,7 @@
 // The dispatcher as the user reaches it, by menu choices and Ctrl shortcuts through the program's window
 // procedures: the command table, the numbers without a command, the objects and quit; the menu states;
 // the render switches with their hint; and the busy states, in which a disabled command does nothing.
+#include <filesystem>
 #include <functional>
 
 #include "app/commands.h"
@@ -8,7 +9,9 @@
 #include "app/standin_calls.h"
 #include "app/viewers.h"
 #include "app/zoom_tool.h"
+#include "core/folders.h"
 #include "materials/lib_browser.h"
+#include "materials/shader_library.h"
 #include "materials/materials_list.h"
 #include "materials/panels.h"
 #include "render/pixel_reshade.h"
@@ -82,7 +85,7 @@ void PrintTo(const table_case& c, std::ostream* os) { *os << c.name; }
 
 const table_case table_cases[] = {
     {"close", nullptr, command_close_scene, {"cmd_close_scene"}, nullptr},
-    {"capture_with_the_browser_shown", [] { lib_browser_open(); standin_calls.clear(); cmd_menus_update(); },
+    {"capture_with_the_browser_shown", [] { lib_browser.shown = 1; standin_calls.clear(); cmd_menus_update(); },
      command_capture, {"capture_start"}, nullptr},
     {"capture_without_the_browser", nullptr, command_capture, {}, nullptr},
     {"cut", nullptr, command_cut, {"mat_edit_cut"}, nullptr},
@@ -96,8 +99,9 @@ const table_case table_cases[] = {
     {"zoom", nullptr, command_zoom, {"zoom_start"}, nullptr},
     {"rezoom_without_a_zoom", nullptr, command_rezoom, {}, nullptr},
     {"unzoom_in_a_zoom", [] { zoom_zoomed = 1; cmd_menus_update(); }, command_unzoom, {"zoom_unzoom"}, nullptr},
-    {"library", [] { lib_browser_open_calls = 0; }, command_library, {},
-     [] { return lib_browser_shown() == 1 && lib_browser_open_calls == 1; }},
+    // A shaders folder without a list: the library says so and stays closed.
+    {"library", [] { folder_shaders = folder_rec{std::filesystem::current_path().string(), 0, true}; },
+     command_library, {}, [] { return lib_browser_shown() == 0 && lib_active == 0; }},
     {"mapping_panel", nullptr, command_mapping_panel, {}, [] { return cur_panel == panel_mapping; }},
     {"lights_mode", nullptr, 32, {}, [] { return ui_current_mode() == 32 && cur_panel == panel_lights; }},
     {"camera_mode", nullptr, command_camera_mode, {}, [] { return cur_panel == panel_camera; }},
@@ -201,7 +205,7 @@ const state_case state_cases[] = {
          cmd_menus_update();
      },
      {41, 42}, {}},
-    {"the_browser_shown", [] { lib_browser_open(); cmd_menus_update(); }, {6}, {}},
+    {"the_browser_shown", [] { lib_browser.shown = 1; cmd_menus_update(); }, {6}, {}},
     {"busy",
      [] {
          ui_set_mode(32);

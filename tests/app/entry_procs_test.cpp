@@ -10,6 +10,7 @@
 #include "render/ray_shading.h"
 #include "render/reshade.h"
 #include "tests/render/final_run_fixture.h"
+#include "tests/ui/box_steps.h"
 #include "tests/ui/platform/message_path_fixture.h"
 #include "ui/menus.h"
 #include "ui/platform/native_menu.h"
@@ -30,7 +31,6 @@ protected:
             dispatched().push_back(command);
             return 1;
         };
-        app_about_open_calls = 0;
     }
     void TearDown() override {
         app_command_sink = cmd_dispatch;
@@ -51,14 +51,18 @@ protected:
 };
 
 TEST_F(entry_procs_test, the_about_item_opens_the_about_window_from_both_procedures) {
+    load_program_interface();
+    msg_load(0);
     window_rec* w = noted(20, 60, 100, 80);
     settle();
     test_system_command(nullptr, 666);
     ASSERT_TRUE(test_pump_all());
-    EXPECT_EQ(app_about_open_calls, 1);
+    EXPECT_EQ(about_is_open, 1);
+    app_about_close(nullptr);
     test_system_command(w, 666);
     ASSERT_TRUE(test_pump_all());
-    EXPECT_EQ(app_about_open_calls, 2);
+    EXPECT_EQ(about_is_open, 1);
+    app_about_close(nullptr);
     EXPECT_TRUE(dispatched().empty());
 }
 

@@ -44,7 +44,8 @@ protected:
             if (tools.back().empty()) GTEST_SKIP() << tool << " is not installed (xvfb, xdotool, x11-apps, netpbm)";
         }
         const std::string source = QUILVAR_SOURCE_DIR;
-        fs::copy(source + "/resources", path("resource"), fs::copy_options::recursive);
+        // The build's copy, with the empty shader library beside the resources.
+        fs::copy(std::string(QUILVAR_BUILD_DIR) + "/resource", path("resource"), fs::copy_options::recursive);
         make_folder("sample");
         for (const char* f : {"room.db", "room.opt"}) fs::copy_file(source + "/samples/room/" + f, path("sample/") + f);
         unsetenv("DISPLAY");

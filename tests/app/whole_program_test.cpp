@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         quilvar_test::SetUp();
         const std::string source = QUILVAR_SOURCE_DIR;
-        fs::copy(source + "/resources", path("resource"), fs::copy_options::recursive);
+        // The build's copy, with the empty shader library beside the resources.
+        fs::copy(std::string(QUILVAR_BUILD_DIR) + "/resource", path("resource"), fs::copy_options::recursive);
         make_folder("sample");
         for (const char* f : {"room.db", "room.opt"}) fs::copy_file(source + "/samples/room/" + f, path("sample/") + f);
         // A user's picture that happens to bear the zoom tool's old snapshot name.

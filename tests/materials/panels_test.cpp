@@ -5,9 +5,11 @@
 #include "core/program.h"
 #include "materials/panels.h"
 #include "materials/shader_panel.h"
+#include "render/background.h"
 #include "shading/graph.h"
 #include "tests/ui/box_steps.h"
 #include "tests/ui/glue_fixture.h"
+#include "ui/colour_value_list.h"
 #include "ui/itf_windows.h"
 #include "ui/platform/native_menu.h"
 #include "ui/status_line.h"
@@ -138,11 +140,14 @@ TEST_F(panels, the_control_panel_window_takes_the_material_names) {
 
 TEST_F(panels, the_background_refreshes_only_while_its_window_is_the_panel) {
     panel_open(panel_lights);
+    bg_top = {1, 2, 3};
     panel_refresh_background();
-    EXPECT_TRUE(standin_calls.empty());
+    EXPECT_EQ(plist_row_colour(0), nullptr);
     panel_open(panel_background);
+    bg_top = {7, 8, 9};
     panel_refresh_background();
-    EXPECT_EQ(standin_calls, std::vector<std::string>{"bgwin_refresh"});
+    ASSERT_NE(plist_row_colour(0), nullptr);
+    EXPECT_EQ(plist_row_colour(0)->red, 7);
 }
 
 TEST_F(panels, a_colour_edit_undone_by_command_20_gives_back_the_leaf_and_reshades_its_pixels) {

@@ -160,8 +160,9 @@ protected:
 
 TEST_F(main_loop_test, rows_are_shaded_from_the_top_ticked_and_copied_once_each) {
     quit_when_done();
+    splash_is_open = 1;
     EXPECT_EQ(render_main_loop(), 1);
-    EXPECT_EQ(app_splash_close_calls, 1);
+    EXPECT_EQ(splash_is_open, 0);
     EXPECT_EQ(copied_rows(), rows_down(47, 0));
     for (const copy_note& c : copies) EXPECT_TRUE(c.ticked) << c.row;
     EXPECT_EQ(first_row_not_shown(), -1);

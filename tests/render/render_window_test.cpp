@@ -2,7 +2,10 @@
 // paint shows.
 #include "app/navigation.h"
 #include "app/zoom_tool.h"
+#include "core/folders.h"
+#include "core/messages.h"
 #include "materials/lib_browser.h"
+#include "render/quick_preview.h"
 #include "render/render_keys.h"
 #include "render_view_fixture.h"
 #include "ui/platform/compositor.h"
@@ -73,10 +76,15 @@ TEST_F(render_window_test, the_window_is_made_with_its_widget_keys_and_drops_at_
     EXPECT_EQ(render_view_widget->kind, WID_BUTTON);
     EXPECT_EQ(render_view_widget->w, 64);
     EXPECT_EQ(render_view_widget->h, 48);
-    // The library browser's hook is registered only; this platform never calls it.
-    EXPECT_EQ(lib_browser_open_calls, 0);
+    // The library browser's hook is registered only; this platform never calls it. Called, it opens the
+    // library, which here has no list to read.
+    static int library_alerts = 0;
+    err_observe_format([](int n, std::span<const msg_arg>) { library_alerts += n == 6; });
+    folder_shaders = folder_rec{folder(), 0, true};
+    EXPECT_EQ(library_alerts, 0);
     render_win_extra_cb();
-    EXPECT_EQ(lib_browser_open_calls, 1);
+    EXPECT_EQ(library_alerts, 1);
+    err_observe_format(nullptr);
 
     static int tool_keys = 0;
     render_win_set_key([](window_rec*, int) { ++tool_keys; });
@@ -179,11 +187,15 @@ TEST_F(render_window_test, the_paint_shows_the_preview_the_zoom_picture_or_the_i
     EXPECT_EQ(first_row_not_shown(), -1);
 
     fill_image([](int, int) { return 0x123456u; });
+    std::vector<uint32_t> frame(static_cast<size_t>(view_pixels), 0xABCDEFu);
+    preview_frame = frame.data();
     preview_on = 1;
     zoom_tool_active = 1;
     render_win_paint(render_window);
-    EXPECT_EQ(nav_blit_preview_calls, 1);
+    EXPECT_EQ(pixel(render_window, 0, 0), 0xABCDEFu);
+    EXPECT_EQ(pixel(render_window, view_last_col, view_last_row), 0xABCDEFu);
     EXPECT_EQ(zoom_restore_preview_calls, 0);
+    frame.assign(frame.size(), 0x13579Bu);
     preview_on = 0;
     render_win_paint(render_window);
     EXPECT_EQ(zoom_restore_preview_calls, 1);
@@ -191,7 +203,7 @@ TEST_F(render_window_test, the_paint_shows_the_preview_the_zoom_picture_or_the_i
     zoom_tool_active = 0;
     render_win_paint(render_window);
     EXPECT_EQ(first_row_not_shown(), -1);
-    EXPECT_EQ(nav_blit_preview_calls, 1);
+    preview_frame = nullptr;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "app/run.h"
 #include "app/window_procs.h"
+#include "box_steps.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/paged_array.h"
@@ -41,6 +42,8 @@ protected:
         msg_load(0);
         wid_init();
         ASSERT_EQ(app_register_window_classes(), 1);
+        // The panels open their windows.
+        load_program_interface();
         vm_init([](int) {});
         app_alloc_scene_arrays();
         view_width = view_w;

@@ -76,7 +76,7 @@ protected:
 
 enum class undo_copy { material, background, light, atmosphere, preferences, camera };
 enum class list_is { enabled, disabled, unchanged };
-enum class hooks_are { picking, removed, unchanged };
+enum class hooks_are { picking, removed, distance_pick, unchanged };
 
 struct mode_case {
     const char* name;
@@ -101,7 +101,7 @@ protected:
         atm_snapshot = {};
         pref_panel_state.snapshot = {};
         viewpoint_table.slots[0].focal = 42;
-        vp_editor_state.undo = viewpoint{};
+        viewpoint_table.undo = viewpoint{};
         // The list as a disable leaves it, its command on.
         mat_list_state.enabled = 0;
         mat_list_state.open = 0;
@@ -115,7 +115,7 @@ protected:
         case undo_copy::light: return light_panel_state.undo.cone_deg == 33;
         case undo_copy::atmosphere: return atm_snapshot.near_distance == 5;
         case undo_copy::preferences: return pref_panel_state.snapshot.width == view_w;
-        case undo_copy::camera: return vp_editor_state.undo.focal == 42;
+        case undo_copy::camera: return viewpoint_table.undo.focal == 42;
         }
         return false;
     }
@@ -156,6 +156,11 @@ TEST_P(mode_table, opens_its_panel_with_its_list_hooks_checks_and_undo_copy) {
         EXPECT_EQ(cb.action, nullptr);
         EXPECT_EQ(cb.release, nullptr);
         break;
+    case hooks_are::distance_pick: // the drag measures the fog's distances
+        EXPECT_EQ(cb.press, nullptr);
+        EXPECT_EQ(cb.action, atm_pick_distance);
+        EXPECT_EQ(cb.release, nullptr);
+        break;
     case hooks_are::unchanged:
         EXPECT_EQ(cb.press, sentinel_hook);
         EXPECT_EQ(cb.action, sentinel_hook);
@@ -174,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         mode_case{"background", 31, list_is::disabled, hooks_are::picking, 5, undo_copy::background},
         mode_case{"lights", 32, list_is::disabled, hooks_are::removed, 6, undo_copy::light},
         mode_case{"faces", 33, list_is::enabled, hooks_are::unchanged, 7, undo_copy::material},
-        mode_case{"atmosphere", 34, list_is::disabled, hooks_are::removed, 8, undo_copy::atmosphere},
+        mode_case{"atmosphere", 34, list_is::disabled, hooks_are::distance_pick, 8, undo_copy::atmosphere},
         mode_case{"mode9", 35, list_is::enabled, hooks_are::picking, 9, undo_copy::material},
         mode_case{"camera", 36, list_is::disabled, hooks_are::removed, 35, undo_copy::camera},
         mode_case{"output", 80, list_is::disabled, hooks_are::removed, 20, undo_copy::material},

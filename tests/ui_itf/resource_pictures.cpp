@@ -154,15 +154,48 @@ resource_picture palette() {
     return p;
 }
 
-// A colour swatch of the shader panels: a bevelled frame around the key colour that the node's colour replaces.
+// A colour swatch: a frame around the key colour that the colour shown replaces; pressed, a thick
+// selection-blue frame.
 resource_picture swatch(const char* file, bool pressed) {
-    resource_picture p = blank(file, 20, 20, 0xFF00FF);
+    resource_picture p = blank(file, 16, 16, 0xFF00FF);
     if (pressed) {
-        bevel(p, 0, 0, 20, 20, dark, white);
-        bevel(p, 1, 1, 18, 18, black, shade);
+        bevel(p, 0, 0, 16, 16, 0x0A246A, 0x0A246A);
+        bevel(p, 1, 1, 14, 14, 0x0A246A, 0x0A246A);
     } else {
-        bevel(p, 0, 0, 20, 20, white, dark);
-        bevel(p, 1, 1, 18, 18, picture_face, shade);
+        bevel(p, 0, 0, 16, 16, dark, dark);
+        bevel(p, 1, 1, 14, 14, white, white);
+    }
+    return p;
+}
+
+// A ring with a tail over a sky that darkens downwards, and three bars of the renderer's colours: the
+// picture the about window reveals and the splash's.
+resource_picture logo(const char* file, int w, int h) {
+    resource_picture p = blank(file, w, h, picture_face);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t t = static_cast<uint32_t>(y * 160 / h);
+        fill(p, 0, y, w, 1, (40 + t / 2) << 16 | (70 + t / 2) << 8 | (200 - t / 2));
+    }
+    const double cx = h * 0.5, cy = h * 0.5, outer = h * 0.38, inner = h * 0.24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < h; ++x) {
+            const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            if (r >= inner && r <= outer) put(p, x, y, 0xF0E8D0);
+        }
+    for (int i = 0; i < h / 4; ++i) fill(p, static_cast<int>(cx) + i, static_cast<int>(cy) + i, h / 10, 2, 0xF0E8D0);
+    const uint32_t bars[] = {0xE04030, 0x40B040, 0xF0C020};
+    for (int k = 0; k < 3; ++k) fill(p, h + 10, h / 4 + k * (h / 6), w - h - 20, h / 10, bars[k]);
+    bevel(p, 0, 0, w, h, white, dark);
+    return p;
+}
+
+// The library browser's stand-in for a shader without a preview: a grey square crossed by a dark X.
+resource_picture no_preview() {
+    resource_picture p = blank("rien.tga", 80, 80, 0xA0A0A0);
+    bevel(p, 0, 0, 80, 80, white, dark);
+    for (int i = 8; i < 72; ++i) {
+        fill(p, i, i, 2, 2, dark);
+        fill(p, 78 - i, i, 2, 2, dark);
     }
     return p;
 }
@@ -186,6 +219,9 @@ std::vector<resource_picture> resource_pictures() {
         palette(),
         swatch("swatch.tga", false),
         swatch("swatchdn.tga", true),
+        logo("ilogovue.tga", 300, 100),
+        logo("splash.tga", 320, 146),
+        no_preview(),
     };
 }
 

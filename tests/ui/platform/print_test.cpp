@@ -252,10 +252,15 @@ TEST_F(print_test, a_pdf_queue_prints_the_windows_pixels_at_300_dpi) {
         std::string path;
         ~remove_conf() { ::unlink(path.c_str()); }
     } remover{conf};
-    ASSERT_EQ(run_tool({lpadmin, "-p", queue, "-E", "-v", "cups-pdf:/" + queue, "-m",
-                        "lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd"})
-                  .status,
-              0);
+    // A server that answers its status may still drop the first administrative connections on a loaded machine.
+    tool_result added{};
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        added = run_tool({lpadmin, "-p", queue, "-E", "-v", "cups-pdf:/" + queue, "-m",
+                          "lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd"});
+        if (added.status == 0) break;
+        ::usleep(200000);
+    }
+    ASSERT_EQ(added.status, 0) << added.output;
     render_window = patterned_window(64, 48, 7);
     choose(queue);
     ASSERT_EQ(win_print_view(), 1);

@@ -1,0 +1,200 @@
+// The library browser on the headless screen with the program's own interface file: the grid, the cells'
+// previews and placeholder, paging, selection, block moves and deletion.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/window_procs.h"
+#include "core/folders.h"
+#include "images/run_length.h"
+#include "materials/lib_browser.h"
+#include "materials/shader_library.h"
+#include "tests/ui_itf/itf_fixture.h"
+#include "ui/platform/test_input.h"
+#include "ui/widget.h"
+
+namespace {
+
+class lib_browser_test : public itf_test {
+protected:
+    void SetUp() override {
+        itf_test::SetUp();
+        load_program_messages();
+        wid_init();
+        ASSERT_EQ(app_register_window_classes(), 1);
+        for (const auto& f : std::filesystem::directory_iterator(std::string(QUILVAR_SOURCE_DIR) + "/resources"))
+            if (f.path().extension() == ".tga") write_file(f.path().filename().string(), read_file(f.path().string()));
+        load(read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.itf"));
+        make_folder(path("shaders"));
+        folder_shaders = folder_rec{path("shaders"), 0, true};
+        folder_resource = folder_rec{folder(), 0, true};
+        lib_free();
+        lib_browser = lib_browser_state{};
+    }
+    void TearDown() override {
+        lib_browser_close(0);
+        lib_free();
+        itf_test::TearDown();
+    }
+    // A category of n entries "s<i>.qsd", current and shown in an open browser.
+    void open_with(int n) {
+        const char* labels[] = {"C"};
+        lib_category* c = lib_add_category(labels, 1);
+        for (int i = 0; i < n; ++i) {
+            const std::string name = "s" + std::to_string(i) + ".qsd", label = "L" + std::to_string(i);
+            const char* l[] = {label.c_str()};
+            lib_add_entry(c, name.c_str(), l, 1);
+        }
+        lib_current_category = 0;
+        lib_browser_set_find_folder(folder_enter_shaders);
+        ASSERT_EQ(lib_browser_open_window(), 1);
+        lib_browser_show(c->entry_count, c->entries, 0);
+    }
+    static std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (int i = 0; i < lib_browser.count; ++i) out.emplace_back(lib_browser.entries[i].file_name);
+        return out;
+    }
+    static window_rec* window() { return itf_window_of(lib_browser_window); }
+    // The top-left pixel of a cell's preview in window 6.
+    static std::pair<int, int> preview_at(int cell) {
+        const lib_browser_layout_rec& l = lib_browser.layout;
+        return {l.origin_x + (l.cell_w - 80) / 2 + 1 + cell % l.columns * (l.cell_w + 2),
+                l.origin_y + (l.cell_h - 80) / 2 + 1 + cell / l.columns * (l.cell_h + l.label_h + 4)};
+    }
+};
+
+TEST_F(lib_browser_test, the_grid_follows_the_window_and_keeps_at_most_100_cells) {
+    const lib_browser_layout_rec l = lib_browser_layout(700, 442);
+    EXPECT_EQ(l.columns, 8);
+    EXPECT_EQ(l.width, 10 + 82 * 8 + 10);
+    const lib_browser_layout_rec big = lib_browser_layout(10 + 82 * 10 + 10, 40 + 98 * 12 + 10);
+    EXPECT_EQ(big.columns, 10);
+    EXPECT_EQ(big.rows, 10);
+    EXPECT_EQ(big.cells, 100);
+}
+
+TEST_F(lib_browser_test, cells_show_previews_the_placeholder_and_the_background) {
+    std::vector<pixel32> px(6400);
+    for (int i = 0; i < 6400; ++i) px[size_t(i)] = pixel32{uint8_t(i % 80 * 3), uint8_t(i / 80 * 3), 40, 0};
+    int size = 0;
+    const uint8_t* packed = catalog_rle_pack(px.data(), 6400, &size, 0);
+    std::string prw = {char(size >> 8), char(size & 255)};
+    prw.append(reinterpret_cast<const char*>(packed), size_t(size));
+    write_file(path("shaders/s0.prw"), prw);
+    // A count larger than the file holds.
+    write_file(path("shaders/s1.prw"), prw.substr(0, prw.size() - 10));
+    open_with(5);
+    ASSERT_EQ(lib_browser.layout.cells, 32);
+    const auto [x0, y0] = preview_at(0);
+    const pixel32 p = px[size_t(17 * 80 + 33)];
+    EXPECT_EQ(pixel(window(), x0 + 33, y0 + 17), uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+    // The placeholder: grey, crossed by a dark X.
+    const auto [x1, y1] = preview_at(1);
+    EXPECT_EQ(pixel(window(), x1 + 40, y1 + 40), 0x404040u);
+    EXPECT_EQ(pixel(window(), x1 + 20, y1 + 40), 0xA0A0A0u);
+    const auto [x7, y7] = preview_at(7);
+    EXPECT_EQ(pixel(window(), x7 + 40, y7 + 40), uint32_t(itf_background(lib_browser_window)));
+    EXPECT_FALSE(wid_is_enabled(lib_browser.next));
+    EXPECT_FALSE(wid_is_enabled(lib_browser.previous));
+}
+
+TEST_F(lib_browser_test, pages_once_within_250_ms_and_by_keys) {
+    open_with(70);
+    ASSERT_EQ(lib_browser.layout.cells, 32);
+    EXPECT_TRUE(wid_is_enabled(lib_browser.next));
+    EXPECT_EQ(lib_browser_page(1), 1);
+    EXPECT_EQ(lib_browser_page(1), 0);
+    EXPECT_EQ(lib_browser_first_visible(), 32);
+    test_advance_ms(251);
+    lib_browser_key(window(), 261);
+    EXPECT_EQ(lib_browser_first_visible(), 64);
+    test_advance_ms(251);
+    lib_browser_key(window(), 261);
+    EXPECT_EQ(lib_browser_first_visible(), 64);
+    lib_browser_key(window(), 260);
+    lib_browser_key(window(), 260);
+    EXPECT_EQ(lib_browser_first_visible(), 32);
+}
+
+TEST_F(lib_browser_test, clicks_select_one_and_shift_adds) {
+    open_with(5);
+    lib_browser_select(1, 0);
+    lib_browser_select(3, 1);
+    EXPECT_EQ(std::vector<int>(lib_browser.selected, lib_browser.selected + 5), (std::vector<int>{0, 1, 0, 1, 0}));
+    lib_browser_select(2, 0);
+    EXPECT_EQ(std::vector<int>(lib_browser.selected, lib_browser.selected + 5), (std::vector<int>{0, 0, 1, 0, 0}));
+    lib_browser_select(2, 0);
+    EXPECT_EQ(lib_browser.selected[2], 0);
+    lib_browser_rename_to(4, "New");
+    EXPECT_STREQ(lib_browser.entries[4].labels[0], "New");
+    EXPECT_EQ(lib_changed, 1);
+}
+
+struct move_case {
+    const char* name;
+    std::vector<int> selected;
+    int dragged, to;
+    std::vector<int> order;
+};
+void PrintTo(const move_case& c, std::ostream* os) { *os << c.name; }
+
+const move_case move_cases[] = {
+    {"towards_the_end", {2, 3}, 3, 6, {0, 1, 4, 5, 6, 2, 3, 7, 8, 9}},
+    {"the_end_keeps_the_order", {2, 3}, 2, 9, {0, 1, 4, 5, 6, 7, 8, 9, 2, 3}},
+    {"towards_the_start", {5, 7}, 5, 1, {0, 5, 1, 7, 2, 3, 4, 6, 8, 9}},
+    {"the_start_keeps_the_order", {3, 4}, 4, 0, {3, 4, 0, 1, 2, 5, 6, 7, 8, 9}},
+    {"beyond_the_last_is_the_last", {0}, 0, 40, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}},
+};
+
+class block_moves : public lib_browser_test, public ::testing::WithParamInterface<move_case> {};
+
+TEST_P(block_moves, keep_the_selection_in_order) {
+    open_with(10);
+    for (const int i : GetParam().selected) lib_browser.selected[i] = 1;
+    lib_browser_move_selection(GetParam().dragged, GetParam().to);
+    std::vector<std::string> expected;
+    for (const int i : GetParam().order) expected.push_back("s" + std::to_string(i) + ".qsd");
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(lib_changed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(moves, block_moves, ::testing::ValuesIn(move_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(lib_browser_test, deleting_removes_the_shader_and_its_pictures_up_to_the_first_gap) {
+    for (const char* f : {"s1.qsd", "s10.tga", "s11.tga", "s13.tga", "s1.prw", "s2.qsd"}) write_file(path(std::string("shaders/") + f), "x");
+    open_with(3);
+    lib_browser.selected[1] = 1;
+    lib_browser_delete_answer(0);
+    EXPECT_EQ(lib_categories[0].entry_count, 3);
+    EXPECT_TRUE(exists(path("shaders/s1.qsd")));
+    lib_browser_delete_answer(1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"s0.qsd", "s2.qsd"}));
+    EXPECT_FALSE(exists(path("shaders/s1.qsd")));
+    EXPECT_FALSE(exists(path("shaders/s10.tga")));
+    EXPECT_FALSE(exists(path("shaders/s11.tga")));
+    EXPECT_TRUE(exists(path("shaders/s13.tga")));
+    EXPECT_TRUE(exists(path("shaders/s1.prw")));
+    EXPECT_TRUE(exists(path("shaders/s2.qsd")));
+    EXPECT_EQ(lib_changed, 1);
+}
+
+TEST_F(lib_browser_test, suspending_closes_and_the_last_resume_reopens) {
+    write_file(path("shaders/-shaders.lst"), "0\n> \"C\"\n \"a.qsd\" \"A\"\n");
+    open_with(2);
+    lib_active = 1; // as the library's open leaves it
+    lib_browser_set_on_close([] { lib_active = 0; });
+    lib_browser_suspend();
+    lib_browser_suspend();
+    EXPECT_EQ(lib_browser_shown(), 0);
+    EXPECT_EQ(lib_browser_open(), 2);
+    lib_browser_resume();
+    EXPECT_EQ(lib_browser_shown(), 0);
+    EXPECT_EQ(lib_browser.reopen, 1);
+    lib_browser.reopen = 0; // the library's reopening needs the whole program; its mark is what counts here
+    lib_browser_resume();
+    EXPECT_EQ(lib_browser_suspend_count, 0);
+}
+
+} // namespace
