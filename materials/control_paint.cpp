@@ -33,10 +33,11 @@ void ctl_paint_swatch(graph_node* node) {
     const int32_t colour = (c[0] & 0xff) << 16 | (c[1] & 0xff) << 8 | (c[2] & 0xff);
     const int style = item_style(item_swatch);
     const int32_t from = style >= 0 ? itf_widget_style_swap_colour(style, 2) : -1;
-    // A swatch without pictures shows its colour as its fill.
+    // A swatch without pictures shows its colour as its fill; one paint shows both.
     wid_set_fill_colour(node->control[0], colour);
-    wid_set_picture_swap(node->control[0], from, colour, 2, 0);
-    wid_set_picture_swap(node->control[0], from, colour, 1, 1);
+    wid_set_picture_swap(node->control[0], from, colour, 2, 3);
+    wid_set_picture_swap(node->control[0], from, colour, 1, 3);
+    wid_paint(node->control[0]);
 }
 
 void ctl_paint_diode(graph_node* node) {
