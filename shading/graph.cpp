@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "images/named_images.h"
 #include "materials/shader_controls.h"
+#include "materials/shader_panel.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -222,6 +223,8 @@ void graph_free_node(graph* g, graph_node* node) {
 
 void graph_free(graph* g) {
     if (!g) return;
+    // The panel's widgets point at the nodes.
+    ctl_panel_close_for(g);
     ++freeing_graph;
     while (g->nodes) graph_free_node(g, g->nodes);
     --freeing_graph;

@@ -31,7 +31,6 @@ protected:
     void TearDown() override {
         panel_open_observer = nullptr;
         panel_close();
-        ctl_panel_open_result = 1;
         for (int32_t i = 0; i < material_count; ++i) {
             graph_free(material_table[i].graph);
             material_table[i].graph = nullptr;
@@ -114,9 +113,8 @@ TEST_F(panels, a_graph_of_type_98_opens_the_colour_panel_as_code_31) {
 }
 
 TEST_F(panels, a_control_panel_that_cannot_open_leaves_no_panel) {
-    give_graph(0, 3);
+    give_graph(0, 50); // the interface file has no window 150
     panel_open(panel_background);
-    ctl_panel_open_result = 0;
     panel_open(panel_shader_controls);
     EXPECT_EQ(cur_panel, panel_none);
     EXPECT_EQ(ctl_panel_graph, nullptr);

@@ -4,6 +4,7 @@
 
 #include "app/atmosphere.h"
 #include "app/background_window.h"
+#include "app/commands.h"
 #include "app/dxf_dialog.h"
 #include "app/light_panel.h"
 #include "app/output_panel.h"
@@ -77,7 +78,8 @@ protected:
 // ---- The mode table
 
 enum class undo_copy { material, background, light, atmosphere, preferences, camera };
-enum class list_is { enabled, disabled, unchanged };
+// edit_only: the list stays on while the menus offer only the edit commands.
+enum class list_is { enabled, disabled, unchanged, edit_only };
 enum class hooks_are { picking, removed, distance_pick, light_place, unchanged };
 
 struct mode_case {
@@ -140,6 +142,13 @@ TEST_P(mode_table, opens_its_panel_with_its_list_hooks_checks_and_undo_copy) {
         EXPECT_FALSE(mat_list_state.enabled);
         EXPECT_FALSE(enabled(command_materials_window));
         break;
+    case list_is::edit_only:
+        EXPECT_TRUE(mat_list_state.enabled);
+        EXPECT_TRUE(mat_list_is_open());
+        EXPECT_FALSE(enabled(command_materials_window));
+        EXPECT_TRUE(enabled(command_undo));
+        EXPECT_TRUE(enabled(command_copy));
+        break;
     case list_is::unchanged:
         EXPECT_FALSE(mat_list_state.enabled);
         EXPECT_FALSE(mat_list_is_open());
@@ -187,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         mode_case{"lights", 32, list_is::disabled, hooks_are::light_place, 6, undo_copy::light},
         mode_case{"faces", 33, list_is::enabled, hooks_are::unchanged, 7, undo_copy::material},
         mode_case{"atmosphere", 34, list_is::disabled, hooks_are::distance_pick, 8, undo_copy::atmosphere},
-        mode_case{"mode9", 35, list_is::enabled, hooks_are::picking, 9, undo_copy::material},
+        mode_case{"mode9", 35, list_is::edit_only, hooks_are::picking, 9, undo_copy::material},
         mode_case{"camera", 36, list_is::disabled, hooks_are::removed, 35, undo_copy::camera},
         mode_case{"output", 80, list_is::disabled, hooks_are::removed, 20, undo_copy::material},
         // An unknown mode leaves the material panel open.
@@ -318,32 +327,39 @@ TEST_F(modes, the_material_revert_without_a_material_goes_to_the_background) {
     EXPECT_EQ(cur_panel, panel_background);
 }
 
-// The shader's choice node (type 6, value 1, feeding the leaf) gets a button from the control panel as it
-// opens; after the undo the button shows the node's value.
+// The shader's choice node (a button: type 6, name kind 8, value 1, feeding the leaf) gets its widget from
+// the control panel as it opens; after the undo the button shows the node's value again. The shader has no
+// type: its panel is the template window.
 TEST_F(modes, the_material_revert_refreshes_the_controls_of_its_shader_graph) {
     make_folder("shaders");
     ASSERT_TRUE(folder_set_shaders(0, path("shaders").c_str()));
-    write_file("shaders/choice.qsd", "!# a shader\n\"choice.qsd\" \"A label\"\n0 0 100 100\n0 0 10 10\n0 1 0\n1\n"
-                                     "> 2 6 0 0\n   0 0 10 10\n    0\n   -1 0\n   -1 -1\n   1\n"
+    write_file("shaders/choice.qsd", "!# a shader\n\"choice.qsd\" \"A label\"\n0 0 100 100\n0 0 10 10\n0 1 0\n9999\n"
+                                     "> 2 6 0 8\n   0 0 10 10\n    0\n   -1 0\n   -1 -1\n   1\n"
                                      "> 1 50 0 0\n   0 0 10 10\n    1 2\n   0 0\n   -1 -1\n   0\n"
                                      "!#\ne 100 100 100  0 0 0  0 0 0  0 0 0  6 1\n");
     std::snprintf(material_table[0].shader_file, material_name_size, "choice.qsd");
     traite_block_map(&material_table[0], 0);
     ASSERT_NE(material_table[0].graph, nullptr);
-    widget* button = wid_create(WID_TOGGLE, render_window, 0, 0, 4, 4);
-    panel_open_observer = [&](int code) {
-        if (code != panel_shader_controls) return;
-        for (graph_node* n = ctl_panel_graph->nodes; n; n = n->next)
-            if (n->type == 6) n->control[0] = button;
+    // The undo may read the graph again: the node is looked up each time.
+    const auto choice = [] {
+        for (graph_node* n = material_table[0].graph->nodes; n; n = n->next)
+            if (n->type == 6) return n;
+        return static_cast<graph_node*>(nullptr);
     };
     panel_close();
     panel_open(panel_shader_controls);
+    ASSERT_EQ(cur_panel, panel_shader_controls);
+    ASSERT_NE(choice(), nullptr);
+    ASSERT_TRUE(wid_live(choice()->control[0])) << "the panel builds the button";
+    EXPECT_TRUE(wid_is_pressed(choice()->control[0]));
     ui_snapshot_panel();
-    wid_release(button);
+    wid_release(choice()->control[0]);
     ui_undo_panel();
     EXPECT_EQ(cur_panel, panel_shader_controls);
     EXPECT_EQ(ctl_panel_graph, material_table[0].graph);
-    EXPECT_TRUE(wid_is_pressed(button));
+    ASSERT_NE(choice(), nullptr);
+    ASSERT_TRUE(wid_live(choice()->control[0]));
+    EXPECT_TRUE(wid_is_pressed(choice()->control[0]));
     graph_free(material_table[0].graph);
     material_table[0].graph = nullptr;
 }
@@ -436,8 +452,11 @@ TEST_P(material_opens, the_panel_of_its_kind) {
     EXPECT_EQ(cur_panel, GetParam().panel);
 }
 
+// A graph as a new one starts: without type, its panel the template window at the graph's rectangle.
 graph* a_graph() {
     static graph g{};
+    g.shader_type = 9999;
+    g.window_rect = {20, 20, 200, 150};
     return &g;
 }
 

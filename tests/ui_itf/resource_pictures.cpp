@@ -154,6 +154,19 @@ resource_picture palette() {
     return p;
 }
 
+// A colour swatch: a frame around the key colour that the colour shown replaces; pressed, a thick
+// selection-blue frame.
+resource_picture swatch(const char* file, bool pressed) {
+    resource_picture p = blank(file, 16, 16, 0xFF00FF);
+    if (pressed) {
+        bevel(p, 0, 0, 16, 16, 0x0A246A, 0x0A246A);
+        bevel(p, 1, 1, 14, 14, 0x0A246A, 0x0A246A);
+    } else {
+        bevel(p, 0, 0, 16, 16, dark, dark);
+        bevel(p, 1, 1, 14, 14, white, white);
+    }
+    return p;
+}
 
 // A ring with a tail over a sky that darkens downwards, and three bars of the renderer's colours: the
 // picture the about window reveals and the splash's.
@@ -204,6 +217,8 @@ std::vector<resource_picture> resource_pictures() {
         colour_chart(),
         grey_strip(),
         palette(),
+        swatch("swatch.tga", false),
+        swatch("swatchdn.tga", true),
         logo("ilogovue.tga", 300, 100),
         logo("splash.tga", 320, 146),
         no_preview(),
