@@ -179,6 +179,8 @@ int app_about_open() {
     }
     window_rec* window = itf_window_of(about_window);
     win_set_key_callback(window, app_about_key);
+    // A plain window is not made active when it opens; Enter and Escape must reach this one at once.
+    win_activate(window);
     make_items();
     play(window);
     about_is_open = 1;
