@@ -6,6 +6,7 @@
 
 #include "app/window_procs.h"
 #include "core/folders.h"
+#include "core/memory.h"
 #include "images/run_length.h"
 #include "materials/lib_browser.h"
 #include "materials/shader_library.h"
@@ -20,6 +21,11 @@ namespace {
 
 class lib_browser_test : public itf_test {
 protected:
+    // Window 6 whole on the screen, so that a drag can reach every cell.
+    lib_browser_test() {
+        start_w = 1024;
+        start_h = 768;
+    }
     void SetUp() override {
         itf_test::SetUp();
         load_program_messages();
@@ -37,6 +43,8 @@ protected:
     void TearDown() override {
         if (box_state.open) box_close(itf_window_of(box_state.window));
         lib_browser_close(0);
+        mem_free(lib_browser.selected);
+        lib_browser = lib_browser_state{};
         lib_free();
         itf_test::TearDown();
     }
