@@ -18,12 +18,12 @@
 #include "ui/interface_glue.h"
 #include "ui/itf_windows.h"
 #include "core/messages.h"
-#include "render/render_window.h"
 #include "ui/menus.h"
 #include "ui/question_box.h"
 #include "ui/status_line.h"
 #include "ui/widget_events.h"
 #include "ui/platform/draw_port.h"
+#include "ui/platform/overlay.h"
 #include "ui/platform/platform.h"
 #include "ui/platform/pump.h"
 #include "ui/platform/window.h"
@@ -160,26 +160,14 @@ void select_cb(widget* w, int, int, int) { lib_browser_select(cell_of(w, lib_bro
 
 void close_cb(window_rec*) { lib_browser_close(0); }
 
-// The drag square: white XOR, so that drawing it twice takes it off. It is drawn in window 6 and over
-// the render window, each in its own coordinates, and the port in force is given back.
-void square_in(window_rec* window) {
-    if (!window || window->kind == -1) return;
-    window_rec* before = draw_port.port;
-    const int mode = window->pen_mode;
-    win_set_port(window);
-    gfx_set_pen_mode(3);
-    gfx_set_colour(0xFFFFFF);
-    gfx_move_to(lib_browser.square_x - window->x - lib_preview_side / 2,
-                lib_browser.square_y - window->y - lib_preview_side / 2);
-    gfx_frame_rect(lib_preview_side, lib_preview_side);
-    gfx_set_pen_mode(mode);
-    if (before && before != window) win_set_port(before);
-}
-
+// The drag square: a white XOR frame in overlay mode, so that it crosses every window of the program and
+// drawing it twice takes it off.
 void square_flip() {
-    window_rec* own = itf_window_of(lib_browser_window);
-    square_in(own);
-    if (render_window != own) square_in(render_window);
+    win_overlay_begin();
+    gfx_set_colour(0xFFFFFF);
+    gfx_move_to(lib_browser.square_x - lib_preview_side / 2, lib_browser.square_y - lib_preview_side / 2);
+    gfx_frame_rect(lib_preview_side, lib_preview_side);
+    win_overlay_end();
 }
 
 void square_erase() {
