@@ -19,6 +19,7 @@
 #include "ui/itf_windows.h"
 #include "core/messages.h"
 #include "ui/menus.h"
+#include "ui/popup_list.h"
 #include "ui/question_box.h"
 #include "ui/status_line.h"
 #include "ui/widget_events.h"
@@ -241,6 +242,41 @@ void reopen_cb(int) {
     show_title();
 }
 
+// A new size: the window is built again around the same entries and selection.
+void rebuild(int width, int height) {
+    lib_browser.categories_were_open = lib_cat_is_open();
+    destroy_widgets();
+    lib_browser.shown = 0;
+    itf_close_window(lib_browser_window);
+    itf_set_window_size(lib_browser_window, width, height);
+    if (!lib_browser_open_window()) return;
+    lib_browser_draw_cells();
+    show_title();
+}
+
+void outline(const window_rec* window, int width, int height) {
+    win_overlay_begin();
+    gfx_set_colour(0xFFFFFF);
+    gfx_move_to(window->x, window->y);
+    gfx_frame_rect(width, height);
+    win_overlay_end();
+}
+
+void title_cb(widget* w, int, int, int) {
+    wid_release(w);
+    if (lib_category_count <= 0) return;
+    std::vector<const char*> texts(static_cast<size_t>(lib_category_count));
+    for (int i = 0; i < lib_category_count; ++i) {
+        const char* label = lib_categories[size_t(i)].labels[lib_language];
+        texts[size_t(i)] = label && *label ? label : " ";
+    }
+    lib_browser.draw_held = 1;
+    const int chosen = popup_choose(lib_browser_window, lib_item_title_popup, lib_category_count, texts.data(),
+                                    nullptr, lib_current_category);
+    lib_browser.draw_held = 0;
+    if (chosen >= 0 && chosen < lib_category_count && chosen != lib_current_category) lib_cat_select(chosen);
+}
+
 void toggle_cb(widget* w, int, int, int) {
     if (wid_is_pressed(w)) lib_cat_open();
     else lib_cat_close();
@@ -260,7 +296,8 @@ int lib_browser_open_window() {
     lib_browser.layout = lib_browser_layout(w, h);
     const lib_browser_layout_rec& l = lib_browser.layout;
     itf_set_window_size(lib_browser_window, l.width, l.height);
-    if (!itf_open_window(lib_browser_window, 1, paint_cb, nullptr, close_cb, nullptr, nullptr, itf_on_move,
+    if (!itf_open_window(lib_browser_window, 1, paint_cb, nullptr, close_cb, lib_browser_grow, lib_browser_zoom,
+                         itf_on_move,
                          reopen_cb))
         return 0;
     itf_set_key_callback(lib_browser_window, lib_browser_key);
@@ -291,6 +328,7 @@ int lib_browser_open_window() {
     lib_browser.toggle = wid_create_for_item(lib_browser_window, lib_item_categories, WID_TOGGLE, nullptr);
     if (lib_browser.previous) wid_set_press_callback(lib_browser.previous, page_cb);
     if (lib_browser.next) wid_set_press_callback(lib_browser.next, page_cb);
+    if (lib_browser.title) wid_set_press_callback(lib_browser.title, title_cb);
     if (lib_browser.toggle) {
         wid_set_press_callback(lib_browser.toggle, toggle_cb);
         wid_set_release_callback(lib_browser.toggle, toggle_cb);
@@ -621,4 +659,46 @@ void lib_browser_rename(widget* w, int, int, int) {
         lib_browser.rename_cell = -1;
         status_show_default();
     }
+}
+
+void lib_browser_grow(window_rec* window) {
+    if (!window || window != itf_window_of(lib_browser_window)) return;
+    const uint32_t generation = window->generation;
+    const int press_x = win_pointer_main.x, press_y = win_pointer_main.y;
+    int width = window->width, height = window->height;
+    bool shown = false;
+    while (win_pump_button()) {
+        if (!win_alive(window, generation)) return;
+        const lib_browser_layout_rec l = lib_browser_layout(window->width + win_pointer_main.x - press_x + 40,
+                                                            window->height + win_pointer_main.y - press_y + 40);
+        if (shown && l.width == width && l.height == height) continue;
+        if (shown) outline(window, width, height);
+        width = l.width;
+        height = l.height;
+        outline(window, width, height);
+        shown = true;
+    }
+    if (!win_alive(window, generation)) return;
+    if (shown) outline(window, width, height);
+    if (width != window->width || height != window->height) rebuild(width, height);
+}
+
+void lib_browser_zoom(window_rec* window) {
+    if (!window || window != itf_window_of(lib_browser_window)) return;
+    lib_browser_state& b = lib_browser;
+    int x = 40, y = 40, w = win_main_right() - 50, h = win_main_bottom() - 50;
+    if (b.zoomed) {
+        x = b.saved_x;
+        y = b.saved_y;
+        w = b.saved_w;
+        h = b.saved_h;
+    }
+    // The interface file's placement, which the window is opened at again.
+    itf_window_position(lib_browser_window, &b.saved_x, &b.saved_y);
+    b.saved_w = window->width;
+    b.saved_h = window->height;
+    b.zoomed = 1;
+    // Built again at the stored placement, which also moves it when only the place changes.
+    itf_set_window_position(lib_browser_window, x, y);
+    rebuild(w < 1 ? 1 : w, h < 1 ? 1 : h);
 }

@@ -129,6 +129,10 @@ void lib_browser_cell_press(widget* w, int x, int y, int line);
 void lib_browser_cell_drag(widget* w, int x, int y, int line);
 // The release, installed as the pointer callback while a drag is under way.
 void lib_browser_drop(widget* w, int x, int y, int line);
+// The grow corner: an outline snapped by the layout follows the pointer; the release builds the new size.
+void lib_browser_grow(window_rec* window);
+// The zoom box: a large placement and the one before it change places.
+void lib_browser_zoom(window_rec* window);
 // Double-click on a label: the text box with the entry's label.
 void lib_browser_rename(widget* w, int x, int y, int line);
 

@@ -284,6 +284,30 @@ TEST_F(lib_browser_test, a_double_click_on_a_label_opens_the_rename_box_with_its
     EXPECT_EQ(lib_browser.rename_cell, 1);
 }
 
+TEST_F(lib_browser_test, the_grow_corner_snaps_to_whole_columns_and_zoom_switches_placements) {
+    open_with(40);
+    lib_browser.selected[5] = 1;
+    const int w0 = window()->width, h0 = window()->height;
+    ASSERT_EQ(lib_browser.layout.columns, 8);
+    test_move_to(window(), w0 - 3, h0 - 3);
+    test_press();
+    test_move_to(window(), w0 - 3 + 82, h0 - 3);
+    test_release();
+    ASSERT_TRUE(test_pump_all());
+    EXPECT_EQ(lib_browser.layout.columns, 9);
+    EXPECT_EQ(window()->width, lib_browser_layout(w0 + 82 + 40, h0 + 40).width);
+    EXPECT_EQ(lib_browser.count, 40);
+    EXPECT_EQ(lib_browser.selected[5], 1);
+    const int w1 = window()->width, x1 = window()->x, y1 = window()->y;
+    lib_browser_zoom(window());
+    EXPECT_EQ(lib_browser.shown, 1);
+    EXPECT_GT(window()->width, w1);
+    lib_browser_zoom(window());
+    EXPECT_EQ(window()->width, w1);
+    EXPECT_EQ(window()->x, x1);
+    EXPECT_EQ(window()->y, y1);
+}
+
 TEST_F(lib_browser_test, suspending_closes_and_the_last_resume_reopens) {
     write_file(path("shaders/-shaders.lst"), "0\n> \"C\"\n \"a.qsd\" \"A\"\n");
     open_with(2);
