@@ -1,0 +1,83 @@
+// Shaders dragged out of the library browser and dropped on the render view: on the background the drop
+// beeps with help 20 and changes nothing; on a material it applies the dragged entry, with warning 11 when
+// more entries were selected, and names the shader even when its file cannot be read.
+#include <string>
+
+#include "core/folders.h"
+#include "glue_fixture.h"
+#include "materials/materials_list.h"
+#include "materials/shader_library.h"
+#include "ui/status_line.h"
+
+namespace {
+
+constexpr uint32_t blue = 0x204060; // material 0, columns 0 to 9
+constexpr uint32_t grey = 0x808080; // material 1, columns 10 to 19
+
+class library_drops : public glue_test {
+protected:
+    void SetUp() override {
+        glue_test::SetUp();
+        make_materials(2);
+        paint_background(0);
+        paint(0, 9, 0, 7, 0, blue);
+        paint(10, 19, 0, 7, 1, grey);
+        render_window = win_create(20, 20, view_w, view_h, 0, "view", 0, 1, [](window_rec*) { render_win_blit_all(); },
+                                   nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(render_window, nullptr);
+        render_view_widget = wid_create(WID_BUTTON, render_window, 0, 0, view_w, view_h);
+        wid_enable(render_view_widget, 1);
+        wid_show(render_view_widget, 1);
+        win_activate(render_window);
+        ASSERT_TRUE(test_pump_all());
+        render_win_blit_all();
+        mat_list_open();
+        status_open();
+        ASSERT_EQ(status_is_open(), 1);
+        sel_set_material(0);
+        sel_derive_node_pointers();
+        make_folder(path("shaders"));
+        folder_shaders = folder_rec{path("shaders"), 0, true};
+        lib_free();
+        const char* cat[] = {"C"};
+        lib_category* c = lib_add_category(cat, 1);
+        const char* a[] = {"A"};
+        const char* b[] = {"B"};
+        lib_add_entry(c, "a.qsd", a, 1);
+        lib_add_entry(c, "b.qsd", b, 1);
+        lib_current_category = 0;
+    }
+    void TearDown() override {
+        status_close();
+        lib_free();
+        glue_test::TearDown();
+    }
+    // View pixel (x, row) in main-window coordinates, as a drop gives it.
+    static int main_x(int x) { return render_window->x + x; }
+    static int main_y(int row) { return render_window->y + view_h - 1 - row; }
+    static std::string shown_line() { return status_line.shown_text.data(); }
+};
+
+TEST_F(library_drops, a_drop_on_the_background_beeps_with_help_20_and_changes_nothing) {
+    const int selected[] = {1, 0};
+    const int before = beeps();
+    lib_on_drop(0, selected, render_view_widget, main_x(25), main_y(2), -1);
+    EXPECT_EQ(beeps(), before + 1);
+    EXPECT_EQ(shown_line(), std::string(msg_format_help(20)));
+    EXPECT_STREQ(material_table[0].shader_file, "");
+    EXPECT_STREQ(material_table[1].shader_file, "");
+    EXPECT_EQ(lib_highlight_kind, lib_target_none);
+}
+
+TEST_F(library_drops, two_selected_apply_the_dragged_one_with_warning_11_and_an_unreadable_file_still_names_it) {
+    const int selected[] = {1, 1};
+    lib_on_drop(1, selected, render_view_widget, main_x(15), main_y(3), -1);
+    EXPECT_EQ(cur_material_index, 1);
+    EXPECT_STREQ(material_table[1].shader_file, "b.qsd");
+    EXPECT_STREQ(material_table[1].shader_label, "B");
+    EXPECT_STREQ(material_table[0].shader_file, "");
+    EXPECT_EQ(material_table[1].pick_pixel, pixel_first_hit[3 * view_w + 15]);
+    EXPECT_EQ(shown_line(), std::string(msg_format_warning(11)));
+}
+
+} // namespace
