@@ -7,6 +7,7 @@
 #include "glue_fixture.h"
 #include "materials/materials_list.h"
 #include "materials/shader_library.h"
+#include "shader_builder.h"
 #include "ui/status_line.h"
 
 namespace {
@@ -78,6 +79,29 @@ TEST_F(library_drops, two_selected_apply_the_dragged_one_with_warning_11_and_an_
     EXPECT_STREQ(material_table[0].shader_file, "");
     EXPECT_EQ(material_table[1].pick_pixel, pixel_first_hit[3 * view_w + 15]);
     EXPECT_EQ(shown_line(), std::string(msg_format_warning(11)));
+}
+
+TEST_F(library_drops, a_shader_dropped_on_a_material_takes_the_place_of_its_tree_and_names_it) {
+    {
+        shader_builder b;
+        b.constant(1, 0.5);
+        tree_leaf* leaf = shader_leaf({200, 10, 10});
+        ASSERT_EQ(b.write(path("shaders/a.qsd"), leaf), 1);
+        tree_free(leaf);
+    }
+    const int selected[] = {1, 0};
+    lib_on_drop(0, selected, render_view_widget, main_x(15), main_y(3), -1);
+    EXPECT_EQ(cur_material_index, 1);
+    const tree_node* t = material_table[1].tree;
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->kind, 'e');
+    const rgb_triple d = static_cast<const tree_leaf*>(t)->shade.diffuse;
+    EXPECT_EQ(d.red, 200);
+    EXPECT_EQ(d.green, 10);
+    EXPECT_STREQ(material_table[1].shader_file, "a.qsd");
+    EXPECT_STREQ(material_table[1].shader_label, "A");
+    EXPECT_STREQ(material_table[0].shader_file, "");
+    EXPECT_EQ(shown_line().find(msg_format_warning(11)), std::string::npos);
 }
 
 } // namespace
