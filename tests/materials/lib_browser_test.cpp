@@ -7,6 +7,7 @@
 #include "app/window_procs.h"
 #include "core/folders.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "images/run_length.h"
 #include "materials/lib_browser.h"
 #include "materials/shader_library.h"
@@ -14,6 +15,7 @@
 #include "tests/ui/user_steps.h"
 #include "tests/ui_itf/itf_fixture.h"
 #include "ui/question_box.h"
+#include "ui/status_line.h"
 #include "ui/platform/test_input.h"
 #include "ui/widget.h"
 
@@ -271,6 +273,23 @@ TEST_F(lib_browser_test, a_drop_outside_the_window_goes_to_the_client_in_main_wi
     EXPECT_EQ(g_drop.y, window()->y + 20);
     EXPECT_EQ(names(), (std::vector<std::string>{"s0.qsd", "s1.qsd", "s2.qsd"}));
     EXPECT_EQ(lib_browser.overlays_pushed, 0);
+}
+
+TEST_F(lib_browser_test, a_press_with_ctrl_names_the_shader_file_on_the_status_line) {
+    status_open();
+    ASSERT_EQ(status_is_open(), 1);
+    open_with(3);
+    const auto [x2, y2] = preview_at(2);
+    user_move(window(), x2 + 40, y2 + 40);
+    user_key(plat_key::key_ctrl, true);
+    user_press();
+    user_polls(2);
+    EXPECT_EQ(std::string(status_line.shown_text.data()), std::string(msg_format(98, "s2.qsd")));
+    EXPECT_EQ(lib_browser.selected[2], 1);
+    user_release();
+    user_polls(1);
+    user_key(plat_key::key_ctrl, false);
+    status_close();
 }
 
 TEST_F(lib_browser_test, a_double_click_on_a_label_opens_the_rename_box_with_its_label) {
