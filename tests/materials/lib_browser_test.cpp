@@ -14,6 +14,7 @@
 #include "render/render_display.h"
 #include "tests/ui/user_steps.h"
 #include "tests/ui_itf/itf_fixture.h"
+#include "ui/popup_list.h"
 #include "ui/question_box.h"
 #include "ui/status_line.h"
 #include "ui/platform/test_input.h"
@@ -290,6 +291,31 @@ TEST_F(lib_browser_test, a_press_with_ctrl_names_the_shader_file_on_the_status_l
     user_polls(1);
     user_key(plat_key::key_ctrl, false);
     status_close();
+}
+
+TEST_F(lib_browser_test, the_title_lists_the_categories_and_a_choice_shows_it) {
+    open_with(3);
+    const char* other[] = {"D"};
+    lib_category* d = lib_add_category(other, 1);
+    const char* l[] = {"X"};
+    lib_add_entry(d, "x.qsd", l, 1);
+    bool released = false;
+    popup.on_step = [&released] {
+        if (released || !wid_live(popup.list)) return;
+        const widget* list = popup.list;
+        test_move_to(wid_window(list), list->x + 5, list->y + popup.row_height + popup.row_height / 2);
+        test_release();
+        released = true;
+    };
+    widget* title = lib_browser.title;
+    user_move(window(), title->x + 3, title->y + 3);
+    user_press();
+    user_polls(2);
+    popup.on_step = nullptr;
+    EXPECT_TRUE(released);
+    EXPECT_EQ(lib_current_category, 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"x.qsd"}));
+    EXPECT_EQ(lib_browser.draw_held, 0);
 }
 
 TEST_F(lib_browser_test, a_double_click_on_a_label_opens_the_rename_box_with_its_label) {
