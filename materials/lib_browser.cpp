@@ -17,8 +17,14 @@
 #include "render/render_display.h"
 #include "ui/interface_glue.h"
 #include "ui/itf_windows.h"
+#include "core/messages.h"
 #include "ui/menus.h"
+#include "ui/popup_list.h"
+#include "ui/question_box.h"
+#include "ui/status_line.h"
+#include "ui/widget_events.h"
 #include "ui/platform/draw_port.h"
+#include "ui/platform/overlay.h"
 #include "ui/platform/platform.h"
 #include "ui/platform/pump.h"
 #include "ui/platform/window.h"
@@ -155,6 +161,76 @@ void select_cb(widget* w, int, int, int) { lib_browser_select(cell_of(w, lib_bro
 
 void close_cb(window_rec*) { lib_browser_close(0); }
 
+// The drag square: a white XOR frame in overlay mode, so that it crosses every window of the program and
+// drawing it twice takes it off.
+void square_flip() {
+    win_overlay_begin();
+    gfx_set_colour(0xFFFFFF);
+    gfx_move_to(lib_browser.square_x - lib_preview_side / 2, lib_browser.square_y - lib_preview_side / 2);
+    gfx_frame_rect(lib_preview_side, lib_preview_side);
+    win_overlay_end();
+}
+
+void square_erase() {
+    if (!lib_browser.square_drawn || lib_browser.square_x < 0) return;
+    square_flip();
+    lib_browser.square_drawn = 0;
+}
+
+void square_draw() {
+    if (lib_browser.square_drawn || lib_browser.square_x < 0) return;
+    square_flip();
+    lib_browser.square_drawn = 1;
+}
+
+void overlay_erase() { square_erase(); }
+void overlay_redraw() { square_draw(); }
+
+// The trash is shown pressed as the drop target without taking the press from the dragged cell.
+void show_trash(bool on) {
+    widget* t = lib_browser.trash;
+    if (!wid_live(t) || ((t->flags & WIDF_PRESSED) != 0) == on) return;
+    if (on) t->flags |= WIDF_PRESSED;
+    else t->flags &= ~WIDF_PRESSED;
+    wid_paint(t);
+}
+
+bool inside_widget(const widget* w, int x, int y) {
+    return wid_live(w) && (w->flags & WIDF_ENABLED) && x >= w->x && x <= w->x + w->w && y >= w->y &&
+           y <= w->y + w->h;
+}
+
+bool inside_own_window(int x, int y) {
+    const window_rec* own = itf_window_of(lib_browser_window);
+    return own && x >= 0 && y >= 0 && x < own->width && y < own->height;
+}
+
+// The enabled widget under a main-window point in another window than window 6, newest first, with the
+// point in its window's coordinates.
+widget* widget_outside_at(int x, int y, int* local_x, int* local_y) {
+    const window_rec* own = itf_window_of(lib_browser_window);
+    wid_ring_walk walk(widget_ring);
+    while (widget* w = walk.next()) {
+        window_rec* win = wid_window(w);
+        if (!win || win == own) continue;
+        const int lx = x - win->x, ly = y - win->y;
+        if (lx < 0 || ly < 0 || lx >= win->width || ly >= win->height || !inside_widget(w, lx, ly)) continue;
+        *local_x = lx;
+        *local_y = ly;
+        return w;
+    }
+    return nullptr;
+}
+
+void delete_cb(int button, const char*) { lib_browser_delete_answer(button); }
+
+void rename_cb(int button, const char* text) {
+    status_show_default();
+    const int cell = lib_browser.rename_cell;
+    lib_browser.rename_cell = -1;
+    if (button == 1 && lib_browser.shown) lib_browser_rename_to(cell, text);
+}
+
 void paint_cb(window_rec* window) {
     itf_on_paint(window);
     lib_browser_draw_cells();
@@ -164,6 +240,41 @@ void reopen_cb(int) {
     lib_browser_open_window();
     lib_browser_draw_cells();
     show_title();
+}
+
+// A new size: the window is built again around the same entries and selection.
+void rebuild(int width, int height) {
+    lib_browser.categories_were_open = lib_cat_is_open();
+    destroy_widgets();
+    lib_browser.shown = 0;
+    itf_close_window(lib_browser_window);
+    itf_set_window_size(lib_browser_window, width, height);
+    if (!lib_browser_open_window()) return;
+    lib_browser_draw_cells();
+    show_title();
+}
+
+void outline(const window_rec* window, int width, int height) {
+    win_overlay_begin();
+    gfx_set_colour(0xFFFFFF);
+    gfx_move_to(window->x, window->y);
+    gfx_frame_rect(width, height);
+    win_overlay_end();
+}
+
+void title_cb(widget* w, int, int, int) {
+    wid_release(w);
+    if (lib_category_count <= 0) return;
+    std::vector<const char*> texts(static_cast<size_t>(lib_category_count));
+    for (int i = 0; i < lib_category_count; ++i) {
+        const char* label = lib_categories[size_t(i)].labels[lib_language];
+        texts[size_t(i)] = label && *label ? label : " ";
+    }
+    lib_browser.draw_held = 1;
+    const int chosen = popup_choose(lib_browser_window, lib_item_title_popup, lib_category_count, texts.data(),
+                                    nullptr, lib_current_category);
+    lib_browser.draw_held = 0;
+    if (chosen >= 0 && chosen < lib_category_count && chosen != lib_current_category) lib_cat_select(chosen);
 }
 
 void toggle_cb(widget* w, int, int, int) {
@@ -185,7 +296,8 @@ int lib_browser_open_window() {
     lib_browser.layout = lib_browser_layout(w, h);
     const lib_browser_layout_rec& l = lib_browser.layout;
     itf_set_window_size(lib_browser_window, l.width, l.height);
-    if (!itf_open_window(lib_browser_window, 1, paint_cb, nullptr, close_cb, nullptr, nullptr, itf_on_move,
+    if (!itf_open_window(lib_browser_window, 1, paint_cb, nullptr, close_cb, lib_browser_grow, lib_browser_zoom,
+                         itf_on_move,
                          reopen_cb))
         return 0;
     itf_set_key_callback(lib_browser_window, lib_browser_key);
@@ -196,9 +308,16 @@ int lib_browser_open_window() {
         const int x = l.origin_x + 1 + (i % l.columns) * pitch_x, y = l.origin_y + 1 + (i / l.columns) * pitch_y;
         widget* p = wid_create_for_item_at(lib_browser_window, lib_browser_window, 1, x, y, lib_item_cell,
                                            WID_BUTTON, nullptr);
+        if (p) {
+            wid_set_press_callback(p, lib_browser_cell_press);
+            wid_set_action_callback(p, lib_browser_cell_drag);
+        }
         widget* t = wid_create_for_item_at(lib_browser_window, lib_browser_window, 1, x, y + l.cell_h + 2,
                                            lib_item_label, WID_TEXT, " ");
-        if (t) wid_set_press_callback(t, select_cb);
+        if (t) {
+            wid_set_press_callback(t, select_cb);
+            wid_set_double_click_callback(t, lib_browser_rename);
+        }
         lib_browser.pictures[size_t(i)] = p;
         lib_browser.labels[size_t(i)] = t;
     }
@@ -209,6 +328,7 @@ int lib_browser_open_window() {
     lib_browser.toggle = wid_create_for_item(lib_browser_window, lib_item_categories, WID_TOGGLE, nullptr);
     if (lib_browser.previous) wid_set_press_callback(lib_browser.previous, page_cb);
     if (lib_browser.next) wid_set_press_callback(lib_browser.next, page_cb);
+    if (lib_browser.title) wid_set_press_callback(lib_browser.title, title_cb);
     if (lib_browser.toggle) {
         wid_set_press_callback(lib_browser.toggle, toggle_cb);
         wid_set_release_callback(lib_browser.toggle, toggle_cb);
@@ -226,6 +346,7 @@ void lib_browser_close(int) {
         render_indiq_drag_pop();
         lib_browser.overlays_pushed = 0;
     }
+    if (wid_hover_callback == lib_browser_drop) wid_set_hover_callback(nullptr);
     lib_browser.pressed_cell = lib_browser.pressed_entry = -1;
     lib_browser.square_x = lib_browser.square_y = -1;
     lib_browser.square_drawn = 0;
@@ -444,4 +565,140 @@ void lib_browser_key(window_rec*, int key) {
     case held_code_right: lib_browser_page(1); break;
     default: break;
     }
+}
+
+void lib_browser_cell_press(widget* w, int x, int y, int) {
+    const int cell = cell_of(w, lib_browser.pictures);
+    const int entry = lib_browser.first_visible + cell;
+    window_rec* own = itf_window_of(lib_browser_window);
+    if (cell < 0 || entry >= lib_browser.count || !lib_browser.entries || !own || lib_browser.overlays_pushed) return;
+    lib_browser.pressed_cell = cell;
+    lib_browser.pressed_entry = entry;
+    wid_set_hover_callback(lib_browser_drop);
+    wid_capture = 1;
+    if (!lib_browser.selected[entry]) lib_browser_select(cell, win_shift_down());
+    if (win_ctrl_down()) {
+        msg_format(98, lib_browser.entries[entry].file_name);
+        status_show_text(0, 0, 0);
+    }
+    if (lib_browser.client.on_drag_to_window)
+        lib_browser.client.on_drag_to_window(entry, w, x + own->x, y + own->y, 0);
+    if (render_indiq_drag_push()) {
+        lib_browser.overlays_pushed = 1;
+        drag_indicator_erase = overlay_erase;
+        drag_indicator_draw = overlay_redraw;
+    }
+    lib_browser.square_x = x + own->x;
+    lib_browser.square_y = y + own->y;
+    square_draw();
+}
+
+void lib_browser_cell_drag(widget* w, int x, int y, int) {
+    window_rec* own = itf_window_of(lib_browser_window);
+    if (lib_browser.pressed_entry < 0 || !own) return;
+    const int mx = x + own->x, my = y + own->y;
+    if (mx != lib_browser.square_x || my != lib_browser.square_y) {
+        square_erase();
+        lib_browser.square_x = mx;
+        lib_browser.square_y = my;
+        square_draw();
+    }
+    if (!inside_own_window(x, y)) {
+        show_trash(false);
+        if (lib_browser.client.on_drag_over) lib_browser.client.on_drag_over(lib_browser.pressed_entry, w, mx, my, 0);
+        return;
+    }
+    show_trash(inside_widget(lib_browser.trash, x, y));
+    if (inside_widget(lib_browser.previous, x, y))
+        lib_browser_page(-1);
+    else if (inside_widget(lib_browser.next, x, y))
+        lib_browser_page(1);
+    else if (!inside_widget(lib_browser.trash, x, y))
+        lib_drag_highlight(lib_target_none, -1);
+}
+
+void lib_browser_drop(widget*, int x, int y, int) {
+    if (wid_hover_callback == lib_browser_drop) wid_set_hover_callback(nullptr);
+    window_rec* own = itf_window_of(lib_browser_window);
+    const int cell = lib_browser.pressed_cell, entry = lib_browser.pressed_entry;
+    lib_browser.pressed_cell = lib_browser.pressed_entry = -1;
+    square_erase();
+    lib_browser.square_x = lib_browser.square_y = -1;
+    if (lib_browser.overlays_pushed) {
+        render_indiq_drag_pop();
+        lib_browser.overlays_pushed = 0;
+    }
+    if (entry < 0 || !own) return;
+    if (inside_own_window(x, y)) {
+        if (inside_widget(lib_browser.trash, x, y)) {
+            // Layout 0: the close box and Escape answer no, so only the Yes button deletes.
+            if (!box_ask("", 115, 0, 1, 0, delete_cb, 0, 0)) show_trash(false);
+        } else if (const int target = lib_browser_cell_at(x, y); target >= 0) {
+            lib_browser_move_selection(entry, lib_browser.first_visible + target);
+        }
+    } else if (lib_browser.client.on_drop) {
+        const int mx = x + own->x, my = y + own->y;
+        int lx = 0, ly = 0;
+        widget* under = widget_outside_at(mx, my, &lx, &ly);
+        const int row = under ? wid_list_line_at(under, lx, ly) : -1;
+        lib_browser.client.on_drop(entry, lib_browser.selected, under, mx, my, row);
+    }
+    if (!lib_browser.shown || cell < 0 || cell >= lib_browser.layout.cells) return;
+    wid_release_if_pressed(lib_browser.pictures[size_t(cell)]);
+    if (wid_live(lib_browser.labels[size_t(cell)])) wid_paint(lib_browser.labels[size_t(cell)]);
+}
+
+void lib_browser_rename(widget* w, int, int, int) {
+    const int cell = cell_of(w, lib_browser.labels);
+    if (cell < 0 || win_shift_down() || lib_browser.first_visible + cell >= lib_browser.count) return;
+    const char* label = lib_browser.entries[lib_browser.first_visible + cell].labels[lib_language];
+    lib_browser.rename_cell = cell;
+    msg_format_help(19);
+    status_show_text(0, 0, 0);
+    if (!box_ask(label ? label : "", 112, 1, 1, 0, rename_cb, 32, 0)) {
+        lib_browser.rename_cell = -1;
+        status_show_default();
+    }
+}
+
+void lib_browser_grow(window_rec* window) {
+    if (!window || window != itf_window_of(lib_browser_window)) return;
+    const uint32_t generation = window->generation;
+    const int press_x = win_pointer_main.x, press_y = win_pointer_main.y;
+    int width = window->width, height = window->height;
+    bool shown = false;
+    while (win_pump_button()) {
+        if (!win_alive(window, generation)) return;
+        const lib_browser_layout_rec l = lib_browser_layout(window->width + win_pointer_main.x - press_x + 40,
+                                                            window->height + win_pointer_main.y - press_y + 40);
+        if (shown && l.width == width && l.height == height) continue;
+        if (shown) outline(window, width, height);
+        width = l.width;
+        height = l.height;
+        outline(window, width, height);
+        shown = true;
+    }
+    if (!win_alive(window, generation)) return;
+    if (shown) outline(window, width, height);
+    if (width != window->width || height != window->height) rebuild(width, height);
+}
+
+void lib_browser_zoom(window_rec* window) {
+    if (!window || window != itf_window_of(lib_browser_window)) return;
+    lib_browser_state& b = lib_browser;
+    int x = 40, y = 40, w = win_main_right() - 50, h = win_main_bottom() - 50;
+    if (b.zoomed) {
+        x = b.saved_x;
+        y = b.saved_y;
+        w = b.saved_w;
+        h = b.saved_h;
+    }
+    // The interface file's placement, which the window is opened at again.
+    itf_window_position(lib_browser_window, &b.saved_x, &b.saved_y);
+    b.saved_w = window->width;
+    b.saved_h = window->height;
+    b.zoomed = 1;
+    // Built again at the stored placement, which also moves it when only the place changes.
+    itf_set_window_position(lib_browser_window, x, y);
+    rebuild(w < 1 ? 1 : w, h < 1 ? 1 : h);
 }

@@ -76,6 +76,7 @@ struct lib_browser_state {
     widget* title = nullptr;
     widget* trash = nullptr;
     widget* toggle = nullptr;
+    int rename_cell = -1;         // the cell whose label the text box renames
     int zoomed = 0;
     int saved_x = 0, saved_y = 0, saved_w = 0, saved_h = 0;
     lib_browser_client client{};
@@ -122,3 +123,16 @@ void lib_browser_select(int cell, int shift);
 // Renames the entry of the cell to the text (a pool copy in the current language's column).
 void lib_browser_rename_to(int cell, const char* text);
 void lib_browser_key(window_rec* window, int key);
+
+// The drag from a cell picture; positions are window 6's, as the widget events give them.
+void lib_browser_cell_press(widget* w, int x, int y, int line);
+void lib_browser_cell_drag(widget* w, int x, int y, int line);
+// The release, installed as the pointer callback while a drag is under way.
+void lib_browser_drop(widget* w, int x, int y, int line);
+// The grow corner: an outline snapped by the layout follows the pointer; the release builds the new size.
+void lib_browser_grow(window_rec* window);
+// The zoom box: a large placement and the one before it change places.
+void lib_browser_zoom(window_rec* window);
+// Double-click on a label: the text box with the entry's label.
+void lib_browser_rename(widget* w, int x, int y, int line);
+

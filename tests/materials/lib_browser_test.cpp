@@ -6,10 +6,17 @@
 
 #include "app/window_procs.h"
 #include "core/folders.h"
+#include "core/memory.h"
+#include "core/messages.h"
 #include "images/run_length.h"
 #include "materials/lib_browser.h"
 #include "materials/shader_library.h"
+#include "render/render_display.h"
+#include "tests/ui/user_steps.h"
 #include "tests/ui_itf/itf_fixture.h"
+#include "ui/popup_list.h"
+#include "ui/question_box.h"
+#include "ui/status_line.h"
 #include "ui/platform/test_input.h"
 #include "ui/widget.h"
 
@@ -17,6 +24,11 @@ namespace {
 
 class lib_browser_test : public itf_test {
 protected:
+    // Window 6 whole on the screen, so that a drag can reach every cell.
+    lib_browser_test() {
+        start_w = 1024;
+        start_h = 768;
+    }
     void SetUp() override {
         itf_test::SetUp();
         load_program_messages();
@@ -32,7 +44,10 @@ protected:
         lib_browser = lib_browser_state{};
     }
     void TearDown() override {
+        if (box_state.open) box_close(itf_window_of(box_state.window));
         lib_browser_close(0);
+        mem_free(lib_browser.selected);
+        lib_browser = lib_browser_state{};
         lib_free();
         itf_test::TearDown();
     }
@@ -178,6 +193,164 @@ TEST_F(lib_browser_test, deleting_removes_the_shader_and_its_pictures_up_to_the_
     EXPECT_TRUE(exists(path("shaders/s1.prw")));
     EXPECT_TRUE(exists(path("shaders/s2.qsd")));
     EXPECT_EQ(lib_changed, 1);
+}
+
+struct drop_seen {
+    int entry = -1, x = 0, y = 0, calls = 0;
+};
+drop_seen g_drop;
+
+TEST_F(lib_browser_test, dragging_a_cell_moves_the_selection_and_gives_back_the_overlays) {
+    open_with(10);
+    lib_browser.selected[2] = 1;
+    lib_browser.selected[3] = 1;
+    const lib_browser_layout_rec& l = lib_browser.layout;
+    const auto [x3, y3] = preview_at(3);
+    const auto [x6, y6] = preview_at(6);
+    const uint32_t before = pixel(window(), x6, y6 + 40);
+    user_move(window(), x3 + 40, y3 + 40);
+    user_press();
+    user_polls(2);
+    EXPECT_EQ(lib_browser.overlays_pushed, 1);
+    EXPECT_NE(drag_indicator_erase, nullptr);
+    user_move(window(), x6 + 40, y6 + 40);
+    user_polls(2);
+    // The square's left edge, XOR white over the cell under the pointer.
+    EXPECT_EQ(pixel(window(), x6, y6 + 40), before ^ 0xFFFFFFu);
+    user_release();
+    user_polls(1);
+    EXPECT_EQ(lib_browser.overlays_pushed, 0);
+    EXPECT_EQ(lib_browser.square_drawn, 0);
+    EXPECT_EQ(pixel(window(), x6, y6 + 40), before);
+    EXPECT_EQ(names(), (std::vector<std::string>{"s0.qsd", "s1.qsd", "s4.qsd", "s5.qsd", "s6.qsd", "s2.qsd",
+                                                 "s3.qsd", "s7.qsd", "s8.qsd", "s9.qsd"}));
+    EXPECT_EQ(l.cells, 32);
+}
+
+TEST_F(lib_browser_test, a_drop_on_the_trash_asks_and_a_closed_question_deletes_nothing) {
+    write_file(path("shaders/s1.qsd"), "x");
+    open_with(3);
+    const auto [x1, y1] = preview_at(1);
+    widget* trash = lib_browser.trash;
+    ASSERT_NE(trash, nullptr);
+    user_move(window(), x1 + 40, y1 + 40);
+    user_press();
+    user_polls(2);
+    user_move(window(), trash->x + trash->w / 2, trash->y + trash->h / 2);
+    user_polls(2);
+    EXPECT_TRUE(wid_is_pressed(trash));
+    user_release();
+    user_polls(1);
+    ASSERT_EQ(box_state.open, 1);
+    EXPECT_EQ(box_state.message, 115);
+    EXPECT_EQ(box_state.layout, 0);
+    test_click_close_box(itf_window_of(box_state.window));
+    ASSERT_TRUE(test_pump_all());
+    for (int i = 0; i < 3; ++i) wid_poll_events();
+    EXPECT_EQ(box_state.open, 0);
+    EXPECT_EQ(lib_categories[0].entry_count, 3);
+    EXPECT_TRUE(exists(path("shaders/s1.qsd")));
+    EXPECT_EQ(lib_browser.overlays_pushed, 0);
+}
+
+TEST_F(lib_browser_test, a_drop_outside_the_window_goes_to_the_client_in_main_window_coordinates) {
+    open_with(3);
+    g_drop = {};
+    lib_browser_set_on_drop([](int entry, const int* selected, widget*, int x, int y, int) {
+        g_drop = {entry, x, y, g_drop.calls + 1};
+        EXPECT_EQ(selected[entry], 1);
+    });
+    const auto [x2, y2] = preview_at(2);
+    user_move(window(), x2 + 40, y2 + 40);
+    user_press();
+    user_polls(2);
+    user_move(window(), -30, 20);
+    user_polls(2);
+    user_release();
+    user_polls(1);
+    EXPECT_EQ(g_drop.calls, 1);
+    EXPECT_EQ(g_drop.entry, 2);
+    EXPECT_EQ(g_drop.x, window()->x - 30);
+    EXPECT_EQ(g_drop.y, window()->y + 20);
+    EXPECT_EQ(names(), (std::vector<std::string>{"s0.qsd", "s1.qsd", "s2.qsd"}));
+    EXPECT_EQ(lib_browser.overlays_pushed, 0);
+}
+
+TEST_F(lib_browser_test, a_press_with_ctrl_names_the_shader_file_on_the_status_line) {
+    status_open();
+    ASSERT_EQ(status_is_open(), 1);
+    open_with(3);
+    const auto [x2, y2] = preview_at(2);
+    user_move(window(), x2 + 40, y2 + 40);
+    user_key(plat_key::key_ctrl, true);
+    user_press();
+    user_polls(2);
+    EXPECT_EQ(std::string(status_line.shown_text.data()), std::string(msg_format(98, "s2.qsd")));
+    EXPECT_EQ(lib_browser.selected[2], 1);
+    user_release();
+    user_polls(1);
+    user_key(plat_key::key_ctrl, false);
+    status_close();
+}
+
+TEST_F(lib_browser_test, the_title_lists_the_categories_and_a_choice_shows_it) {
+    open_with(3);
+    const char* other[] = {"D"};
+    lib_category* d = lib_add_category(other, 1);
+    const char* l[] = {"X"};
+    lib_add_entry(d, "x.qsd", l, 1);
+    bool released = false;
+    popup.on_step = [&released] {
+        if (released || !wid_live(popup.list)) return;
+        const widget* list = popup.list;
+        test_move_to(wid_window(list), list->x + 5, list->y + popup.row_height + popup.row_height / 2);
+        test_release();
+        released = true;
+    };
+    widget* title = lib_browser.title;
+    user_move(window(), title->x + 3, title->y + 3);
+    user_press();
+    user_polls(2);
+    popup.on_step = nullptr;
+    EXPECT_TRUE(released);
+    EXPECT_EQ(lib_current_category, 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"x.qsd"}));
+    EXPECT_EQ(lib_browser.draw_held, 0);
+}
+
+TEST_F(lib_browser_test, a_double_click_on_a_label_opens_the_rename_box_with_its_label) {
+    open_with(3);
+    widget* label = lib_browser.labels[1];
+    user_click(window(), label->x + 5, label->y + 5);
+    user_click(window(), label->x + 5, label->y + 5);
+    ASSERT_EQ(box_state.open, 1);
+    EXPECT_EQ(box_state.message, 112);
+    EXPECT_STREQ(box_state.initial_text.data(), "L1");
+    EXPECT_EQ(lib_browser.rename_cell, 1);
+}
+
+TEST_F(lib_browser_test, the_grow_corner_snaps_to_whole_columns_and_zoom_switches_placements) {
+    open_with(40);
+    lib_browser.selected[5] = 1;
+    const int w0 = window()->width, h0 = window()->height;
+    ASSERT_EQ(lib_browser.layout.columns, 8);
+    test_move_to(window(), w0 - 3, h0 - 3);
+    test_press();
+    test_move_to(window(), w0 - 3 + 82, h0 - 3);
+    test_release();
+    ASSERT_TRUE(test_pump_all());
+    EXPECT_EQ(lib_browser.layout.columns, 9);
+    EXPECT_EQ(window()->width, lib_browser_layout(w0 + 82 + 40, h0 + 40).width);
+    EXPECT_EQ(lib_browser.count, 40);
+    EXPECT_EQ(lib_browser.selected[5], 1);
+    const int w1 = window()->width, x1 = window()->x, y1 = window()->y;
+    lib_browser_zoom(window());
+    EXPECT_EQ(lib_browser.shown, 1);
+    EXPECT_GT(window()->width, w1);
+    lib_browser_zoom(window());
+    EXPECT_EQ(window()->width, w1);
+    EXPECT_EQ(window()->x, x1);
+    EXPECT_EQ(window()->y, y1);
 }
 
 TEST_F(lib_browser_test, suspending_closes_and_the_last_resume_reopens) {

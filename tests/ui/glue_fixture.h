@@ -171,6 +171,19 @@ protected:
     }
 
     static int beeps() { return static_cast<int>(plat_headless()->beeps.size()); }
+    // The render window with its view widget, active and showing the image.
+    static void open_view_window() {
+        render_window = win_create(20, 20, view_w, view_h, 0, "view", 0, 1, [](window_rec*) { render_win_blit_all(); },
+                                   nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(render_window, nullptr);
+        render_view_widget = wid_create(WID_BUTTON, render_window, 0, 0, view_w, view_h);
+        wid_enable(render_view_widget, 1);
+        wid_set_transparent_text(render_view_widget, 1);
+        wid_show(render_view_widget, 1);
+        win_activate(render_window);
+        ASSERT_TRUE(test_pump_all());
+        render_win_blit_all();
+    }
     static bool checked(int command) { return menu_set_has(menus.menu_checked_set, command); }
     static bool enabled(int command) { return menu_set_has(menus.menu_enabled_set, command); }
 };

@@ -28,16 +28,8 @@ protected:
         paint_background(black);
         paint(0, 9, 0, 7, 0, blue);
         paint(10, 19, 0, 7, 1, grey);
-        render_window = win_create(20, 20, view_w, view_h, 0, "view", 0, 1, [](window_rec*) { render_win_blit_all(); },
-                                   nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(render_window, nullptr);
-        render_view_widget = wid_create(WID_BUTTON, render_window, 0, 0, view_w, view_h);
-        wid_enable(render_view_widget, 1);
-        wid_set_transparent_text(render_view_widget, 1);
-        wid_show(render_view_widget, 1);
-        win_activate(render_window);
-        ASSERT_TRUE(test_pump_all());
-        render_win_blit_all();
+        open_view_window();
+        if (HasFatalFailure()) return;
         mat_list_open();
         highlight_ends = 0;
         ui_highlight_end_hook = [] { ++highlight_ends; };
