@@ -83,11 +83,8 @@ int main(int argc, char** argv) {
         }
         args.push_back(argv[k]);
     }
-    room_program_options options;
-    options.screen = false;
-    options.tracing = room_tracing::full;
-    options.view_buffers = false;
-    const std::optional<room_program> program = room_program_start(options);
+    const std::optional<room_program> program =
+        room_program_start({.screen = false, .tracing = room_tracing::full, .view_buffers = false});
     if (!program) return 1;
     std::printf("room: %d faces, %d objects, %d lights; output %d x %d\n", vm_last(scene_face_array) + 1,
                 material_count, light_count, out_w, out_h);

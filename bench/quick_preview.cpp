@@ -162,15 +162,10 @@ bool window_shows_the_frame() {
 } // namespace
 
 int main(int argc, char** argv) {
-    room_program_options options;
-    options.screen_w = 1024;
-    options.screen_h = 768;
-    options.resources = QUILVAR_SOURCE_DIR "/resources";
-    options.tracing = room_tracing::off;
-    options.view_w = view_w;
-    options.view_h = view_h;
     view_zoom = 1;
-    const std::optional<room_program> program = room_program_start(options);
+    const std::optional<room_program> program =
+        room_program_start({.screen_w = 1024, .screen_h = 768, .resources = QUILVAR_SOURCE_DIR "/resources",
+                            .tracing = room_tracing::off, .view_w = view_w, .view_h = view_h});
     if (!program) return 1;
     const room_view& view = program->view;
 

@@ -93,13 +93,9 @@ BENCHMARK(final_level_0)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 int main(int argc, char** argv) {
-    room_program_options options;
-    options.screen_w = 1024;
-    options.screen_h = 768;
-    options.real_time = true;
-    options.resources = QUILVAR_SOURCE_DIR "/resources";
-    options.tracing = room_tracing::full;
-    const std::optional<room_program> program = room_program_start(options);
+    const std::optional<room_program> program =
+        room_program_start({.screen_w = 1024, .screen_h = 768, .real_time = true,
+                            .resources = QUILVAR_SOURCE_DIR "/resources", .tracing = room_tracing::full});
     if (!program) return 1;
     std::printf("room: %d faces, %d objects, %d lights; view %d x %d\n", vm_last(scene_face_array) + 1,
                 material_count, light_count, view_width, view_height);

@@ -117,10 +117,7 @@ BENCHMARK(primary_rays)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    room_program_options options;
-    options.view_w = view_w;
-    options.view_h = view_h;
-    const std::optional<room_program> program = room_program_start(options);
+    const std::optional<room_program> program = room_program_start({.view_w = view_w, .view_h = view_h});
     if (!program) return 1;
     rt_visibility_pass();
 
