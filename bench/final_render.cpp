@@ -5,11 +5,9 @@
 // the room (a render that draws nothing is fast) and is written as level_N.tga into the run's folder.
 //
 // --size=WxH sets the output (default 320 x 240); --keep keeps the folder with the pictures.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +27,7 @@
 #include "support/final_picture.h"
 #include "support/picture_check.h"
 #include "support/ratio_reporter.h"
-#include "support/room_scene.h"
+#include "support/room_program.h"
 
 namespace {
 
@@ -85,31 +83,11 @@ int main(int argc, char** argv) {
         }
         args.push_back(argv[k]);
     }
-    profile_fill_renderer();
-    char tmpl[] = "/tmp/quilvar-bench-XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
-    const std::string folder = tmpl;
-    folder_init();
-    img_init();
-    vm_init(nullptr);
-    app_alloc_scene_arrays();
-    db_angle_table_init();
-    const room_view view = room_scene_build({});
+    const std::optional<room_program> program =
+        room_program_start({.screen = false, .tracing = room_tracing::full, .view_buffers = false});
+    if (!program) return 1;
     std::printf("room: %d faces, %d objects, %d lights; output %d x %d\n", vm_last(scene_face_array) + 1,
                 material_count, light_count, out_w, out_h);
-    cam_eye = view.eye;
-    cam_target = view.target;
-    cam_focal_angle = view.focal_angle;
-    render_settings_init(&cur_render_settings);
-    cur_render_settings.raytracing = cur_render_settings.shadows = cur_render_settings.transparency = 1;
-    view_raytracing = view_shadows = view_transparency = 1;
-    // As the run marks them: transmitting materials that are not traced as refracting.
-    for (int32_t m = 0; m < material_count; ++m) {
-        material& mat = material_table[size_t(m)];
-        mat.flags &= ~MAT_TRANS_LIST;
-        if ((mat.flags & MAT_TRANSPARENT) && !(mat.flags & MAT_REFRACTIVE)) mat.flags |= MAT_TRANS_LIST;
-    }
-    reshade_state = {};
     shade = final_ray_shader;
     final_ray_shader = counted_shade;
     bsp_build();
@@ -120,10 +98,7 @@ int main(int argc, char** argv) {
                                    {{"level/1/iterations:1", "level/0/iterations:1", 4},
                                     {"level/2/iterations:1", "level/0/iterations:1", 9},
                                     {"level/3/iterations:1", "level/0/iterations:1", 16}});
-    vm_shutdown();
-    if (keep)
-        std::printf("the pictures are in %s\n", folder.c_str());
-    else
-        std::filesystem::remove_all(folder);
+    room_program_stop(*program, keep);
+    if (keep) std::printf("the pictures are in %s\n", program->folder.c_str());
     return rc;
 }

@@ -7,12 +7,9 @@
 // (the event's way there should add little). The run fails when a frame shows nothing, when the solid
 // frame and the pass disagree on more than one pixel in a hundred, or when the render window does not
 // show the last frame.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <string>
+#include <optional>
 
 #include "app/navigation.h"
 #include "app/run.h"
@@ -34,7 +31,7 @@
 #include "render/visibility.h"
 #include "scene/scene_model.h"
 #include "support/ratio_reporter.h"
-#include "support/room_scene.h"
+#include "support/room_program.h"
 #include "ui/itf_file.h"
 #include "ui/platform/compositor.h"
 #include "ui/platform/platform.h"
@@ -107,11 +104,6 @@ BENCHMARK(boxes_frame)->Unit(benchmark::kMillisecond);
 BENCHMARK(visibility_pass)->Unit(benchmark::kMillisecond);
 BENCHMARK(drag_step)->Unit(benchmark::kMillisecond);
 
-void copy_resources(const std::string& to) {
-    for (const auto& f : std::filesystem::directory_iterator(std::string(QUILVAR_SOURCE_DIR) + "/resources"))
-        if (f.is_regular_file()) std::filesystem::copy_file(f.path(), to + "/" + f.path().filename().string());
-}
-
 // Pixels of the frame other than the given colour.
 int64_t drawn_in_frame(uint32_t other_than) {
     return std::count_if(preview_frame, preview_frame + view_pixels,
@@ -170,30 +162,12 @@ bool window_shows_the_frame() {
 } // namespace
 
 int main(int argc, char** argv) {
-    profile_fill_renderer();
-    char tmpl[] = "/tmp/quilvar-bench-XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
-    const std::string folder = tmpl;
-    copy_resources(folder);
-    folder_init();
-    if (!plat_start({plat_backend_choice::headless, plat_font_choice::builtin, 1024, 768})) return 1;
-    win_init();
-    wid_init();
-    if (app_register_window_classes() != 1) return 1;
-    img_init();
-    itf_load(0);
-    msg_load(0);
-    vm_init(nullptr);
-    app_alloc_scene_arrays();
-    db_angle_table_init();
-    const room_view view = room_scene_build({});
-    view_reset();
-    render_settings_init(&cur_render_settings);
-    reshade_state = {};
-    view_width = view_w;
-    view_height = view_h;
     view_zoom = 1;
-    app_size_preview_buffers();
+    const std::optional<room_program> program =
+        room_program_start({.screen_w = 1024, .screen_h = 768, .resources = QUILVAR_SOURCE_DIR "/resources",
+                            .tracing = room_tracing::off, .view_w = view_w, .view_h = view_h});
+    if (!program) return 1;
+    const room_view& view = program->view;
 
     // The room's view as the one viewpoint, current: the camera and the preview both take it.
     vp_reset_table();
@@ -231,10 +205,7 @@ int main(int argc, char** argv) {
     const bool moved = drag_events >= drag_steps;
 
     nav_free_buffers();
-    bg_free_maps();
-    vm_shutdown();
-    plat_stop();
-    std::filesystem::remove_all(folder);
+    room_program_stop(*program);
 
     bool failed = false;
     for (int mode = 0; mode < 3; ++mode)

@@ -3,13 +3,10 @@
 // visible-surface pass, then one full re-shade through the main loop, against the final renderer's level-0
 // render of the same view and size in the same run. Also the longest gap between two pump steps of that
 // frame against the 20 ms slice: how well the loop keeps the interface answering.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <string>
+#include <optional>
 #include <vector>
 
 #include "app/run.h"
@@ -33,7 +30,7 @@
 #include "scene/scene_model.h"
 #include "support/final_picture.h"
 #include "support/ratio_reporter.h"
-#include "support/room_scene.h"
+#include "support/room_program.h"
 #include "ui/itf_file.h"
 #include "ui/platform/platform.h"
 #include "ui/platform/test_input.h"
@@ -93,48 +90,15 @@ void final_level_0(benchmark::State& state) {
 BENCHMARK(first_frame)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(final_level_0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void copy_resources(const std::string& to) {
-    for (const auto& f : std::filesystem::directory_iterator(std::string(QUILVAR_SOURCE_DIR) + "/resources"))
-        if (f.is_regular_file()) std::filesystem::copy_file(f.path(), to + "/" + f.path().filename().string());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    profile_fill_renderer();
-    char tmpl[] = "/tmp/quilvar-bench-XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
-    const std::string folder = tmpl;
-    copy_resources(folder);
-    folder_init();
-    if (!plat_start({plat_backend_choice::headless, plat_font_choice::builtin, 1024, 768})) return 1;
-    plat_headless()->real_time = true;
-    win_init();
-    wid_init();
-    if (app_register_window_classes() != 1) return 1;
-    img_init();
-    itf_load(0);
-    msg_load(0);
-    vm_init(nullptr);
-    app_alloc_scene_arrays();
-    db_angle_table_init();
-    const room_view view = room_scene_build({});
+    const std::optional<room_program> program =
+        room_program_start({.screen_w = 1024, .screen_h = 768, .real_time = true,
+                            .resources = QUILVAR_SOURCE_DIR "/resources", .tracing = room_tracing::full});
+    if (!program) return 1;
     std::printf("room: %d faces, %d objects, %d lights; view %d x %d\n", vm_last(scene_face_array) + 1,
                 material_count, light_count, view_width, view_height);
-    view_reset();
-    cam_eye = view.eye;
-    cam_target = view.target;
-    cam_focal_angle = view.focal_angle;
-    render_settings_init(&cur_render_settings);
-    cur_render_settings.raytracing = cur_render_settings.shadows = cur_render_settings.transparency = 1;
-    view_raytracing = view_shadows = view_transparency = 1;
-    for (int32_t m = 0; m < material_count; ++m) {
-        material& mat = material_table[size_t(m)];
-        mat.flags &= ~MAT_TRANS_LIST;
-        if ((mat.flags & MAT_TRANSPARENT) && !(mat.flags & MAT_REFRACTIVE)) mat.flags |= MAT_TRANS_LIST;
-    }
-    reshade_state = {};
-    app_size_preview_buffers();
     render_win_place();
     render_win_open();
     bsp_build();
@@ -145,8 +109,6 @@ int main(int argc, char** argv) {
     int n = argc;
     const int rc = run_with_ratios(n, argv, {{"first_frame/iterations:1", "final_level_0/iterations:1", 2}});
     test_set_step_hook({});
-    plat_stop();
-    vm_shutdown();
-    std::filesystem::remove_all(folder);
+    room_program_stop(*program);
     return rc;
 }

@@ -4,11 +4,8 @@
 // faster). Second figure: the visible-surface pass against the best way at hand to find the same first
 // faces, a primary ray per pixel through the octree. The run fails when a re-shade with the colour put
 // back differs from the first shading, or when the pass and the rays disagree on most pixels.
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <string>
+#include <optional>
 #include <vector>
 
 #include "app/run.h"
@@ -29,7 +26,7 @@
 #include "scene/scene_model.h"
 #include "shading/texture_tree.h"
 #include "support/ratio_reporter.h"
-#include "support/room_scene.h"
+#include "support/room_program.h"
 #include "tests/support/test_reshader.h"
 #include "ui/platform/platform.h"
 #include "ui/platform/text.h"
@@ -120,44 +117,13 @@ BENCHMARK(primary_rays)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    profile_fill_renderer();
-    char tmpl[] = "/tmp/quilvar-bench-XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
-    const std::string folder = tmpl;
-    // The pass pumps events between faces and rows: a headless screen answers them.
-    if (!plat_start({plat_backend_choice::headless, plat_font_choice::builtin, 640, 480})) return 1;
-    win_init();
-    wid_init();
-    folder_init();
-    img_init();
-    vm_init(nullptr);
-    app_alloc_scene_arrays();
-    db_angle_table_init();
-    const room_view view = room_scene_build({});
-    cam_eye = view.eye;
-    cam_target = view.target;
-    cam_up = {0, 1, 0};
-    cam_focal_angle = view.focal_angle;
-    render_settings_init(&cur_render_settings);
-    view_raytracing = view_shadows = view_transparency = 1;
-    reshade_state = {};
-    view_width = view_w;
-    view_height = view_h;
-    app_size_preview_buffers();
+    const std::optional<room_program> program = room_program_start({.view_w = view_w, .view_h = view_h});
+    if (!program) return 1;
     rt_visibility_pass();
 
     // The plain-coloured material with the most pixels.
     size_t most = 0;
-    for (int32_t m = 0; m < material_count; ++m) {
-        const tree_node* t = material_table[size_t(m)].tree;
-        if (!material_masks[size_t(m)] || !t || t->kind != 'e') continue;
-        size_t n = 0;
-        for (int w = 0; w < view_dirty_words; ++w) n += size_t(__builtin_popcount(material_masks[size_t(m)][w]));
-        if (n > most) {
-            most = n;
-            edited = m;
-        }
-    }
+    edited = room_busiest_plain_material(most);
     if (edited < 0) return 1;
     std::printf("room: %d faces, %d objects, %d lights; view %d x %d; material %d \"%s\" on %zu pixels\n",
                 vm_last(scene_face_array) + 1, material_count, light_count, view_w, view_h, edited,
@@ -210,11 +176,7 @@ int main(int argc, char** argv) {
             ++compared;
         }
     if (compared) std::printf("the pass and the rays agree on %.2f %% of the pixels\n", 100.0 * agree / compared);
-    bsp_free();
-    bg_free_maps();
-    vm_shutdown();
-    plat_stop();
-    std::filesystem::remove_all(folder);
+    room_program_stop(*program);
     if (!same) std::printf("FAILED: the re-shade with the colour put back differs from the first shading\n");
     if (compared && agree < compared * 99 / 100) std::printf("FAILED: the pass and the rays disagree\n");
     return rc ? rc : !same || (compared && agree < compared * 99 / 100) ? 1 : 0;

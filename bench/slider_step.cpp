@@ -2,11 +2,8 @@
 // graph into the leaf of the material with the most pixels, and the re-shade of that material's pixels,
 // against re-shading the whole view (every pixel marked, as a change that touches every material would).
 // The run fails when the step does not change the leaf or marks a pixel of another material.
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <string>
+#include <optional>
 
 #include "app/run.h"
 #include "core/folders.h"
@@ -28,7 +25,7 @@
 #include "shader_builder.h"
 #include "shading/texture_tree.h"
 #include "support/ratio_reporter.h"
-#include "support/room_scene.h"
+#include "support/room_program.h"
 #include "test_reshader.h"
 #include "ui/platform/platform.h"
 #include "ui/platform/text.h"
@@ -73,45 +70,14 @@ BENCHMARK(whole_view)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    profile_fill_renderer();
-    char tmpl[] = "/tmp/quilvar-bench-XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
-    const std::string folder = tmpl;
-    if (!plat_start({plat_backend_choice::headless, plat_font_choice::builtin, 640, 480})) return 1;
-    win_init();
-    wid_init();
-    folder_init();
-    img_init();
-    vm_init(nullptr);
-    app_alloc_scene_arrays();
-    db_angle_table_init();
-    const room_view view = room_scene_build({});
-    cam_eye = view.eye;
-    cam_target = view.target;
-    cam_up = {0, 1, 0};
-    cam_focal_angle = view.focal_angle;
-    render_settings_init(&cur_render_settings);
-    view_raytracing = view_shadows = view_transparency = 1;
-    reshade_state = {};
-    view_width = view_w;
-    view_height = view_h;
-    app_size_preview_buffers();
+    const std::optional<room_program> program = room_program_start({.view_w = view_w, .view_h = view_h});
+    if (!program) return 1;
     rt_visibility_pass();
     test_reshade_marked();
 
     // The plain-coloured material with the most pixels carries the shader.
-    int32_t edited = -1;
     size_t most = 0;
-    for (int32_t m = 0; m < material_count; ++m) {
-        const tree_node* t = material_table[size_t(m)].tree;
-        if (!material_masks[size_t(m)] || !t || t->kind != 'e') continue;
-        size_t n = 0;
-        for (int w = 0; w < view_dirty_words; ++w) n += size_t(__builtin_popcount(material_masks[size_t(m)][w]));
-        if (n > most) {
-            most = n;
-            edited = m;
-        }
-    }
+    const int32_t edited = room_busiest_plain_material(most);
     if (edited < 0) return 1;
     auto* leaf = static_cast<tree_leaf*>(material_table[size_t(edited)].tree);
     sel_set_material(edited);
@@ -143,10 +109,6 @@ int main(int argc, char** argv) {
         ctl_clear_swatch();
         ctl_last_changed = nullptr;
     }
-    bsp_free();
-    bg_free_maps();
-    vm_shutdown();
-    plat_stop();
-    std::filesystem::remove_all(folder);
+    room_program_stop(*program);
     return rc;
 }

@@ -17,8 +17,8 @@
 #include "scene/scene_model.h"
 #include "scene/tree_lines.h"
 #include "shading/graph.h"
+#include "tests/app/app_scene_fixture.h"
 #include "tests/ui/box_steps.h"
-#include "tests/ui/platform/message_path_fixture.h"
 #include "ui/interface_glue.h"
 #include "ui/platform/test_input.h"
 #include "ui/question_box.h"
@@ -36,10 +36,10 @@ struct render_seen {
     int batch_mode;
 };
 
-class command_file_commands_test : public message_path_test {
+class command_file_commands_test : public app_scene_test {
 protected:
     void SetUp() override {
-        message_path_test::SetUp();
+        app_scene_test::SetUp();
         // The language's files that the program finds beside its messages once its windows are up.
         for (const char* ext : {".mes", ".mnu"}) {
             const std::string from = std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0" + ext;
@@ -67,18 +67,7 @@ protected:
     }
     void TearDown() override {
         render_image_observer = nullptr;
-        test_answer_file_dialogs(nullptr);
-        err_observe_format(nullptr);
-        for (int32_t i = 0; i < material_count; ++i) {
-            tree_free(material_table[i].tree);
-            graph_free(material_table[i].graph);
-        }
-        material_count = 0;
-        db_map_queue_clear();
-        run_to_end([] { vm_shutdown(); });
-        scene_vertex_array = scene_face_array = vertex_block_array = nullptr;
-        main_swap = image_swap = hit_swap = nullptr;
-        message_path_test::TearDown();
+        app_scene_test::TearDown();
     }
 
     void command(int n) {

@@ -21,8 +21,8 @@
 #include "scene/scene_model.h"
 #include "scene/tree_lines.h"
 #include "shading/graph.h"
+#include "tests/app/app_scene_fixture.h"
 #include "tests/ui/box_steps.h"
-#include "tests/ui/platform/message_path_fixture.h"
 #include "ui/interface_glue.h"
 #include "ui/itf_windows.h"
 #include "ui/platform/test_input.h"
@@ -38,10 +38,10 @@ void record_alert(int n, std::span<const msg_arg>) { g_alerts.push_back(n); }
 
 const std::string dxf_files = std::string(QUILVAR_SOURCE_DIR) + "/tests/scene/dxf_files/";
 
-class dxf_dialog_test : public message_path_test {
+class dxf_dialog_test : public app_scene_test {
 protected:
     void SetUp() override {
-        message_path_test::SetUp();
+        app_scene_test::SetUp();
         wid_init();
         wid_text_style(0, 0xFFFFFF, 0x000000, 0x000000, 500);
         wid_text_editing_on();
@@ -59,21 +59,6 @@ protected:
         // The import command runs only while the menus allow it.
         cmd_menus_update();
     }
-    void TearDown() override {
-        test_answer_file_dialogs(nullptr);
-        err_observe_format(nullptr);
-        for (int32_t i = 0; i < material_count; ++i) {
-            tree_free(material_table[i].tree);
-            graph_free(material_table[i].graph);
-        }
-        material_count = 0;
-        db_map_queue_clear();
-        run_to_end([] { vm_shutdown(); });
-        scene_vertex_array = scene_face_array = vertex_block_array = nullptr;
-        main_swap = image_swap = hit_swap = nullptr;
-        message_path_test::TearDown();
-    }
-
     // The import command with its file dialog choosing doc/<name>.
     void import(const std::string& name, const std::string& in = "doc") {
         const std::string folder = path(in);

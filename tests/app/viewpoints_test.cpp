@@ -20,8 +20,8 @@
 #include "core/strings.h"
 #include "shading/graph.h"
 #include "shading/texture_tree.h"
+#include "tests/app/app_scene_fixture.h"
 #include "tests/ui/box_steps.h"
-#include "tests/ui/platform/message_path_fixture.h"
 #include "ui/platform/test_input.h"
 #include "ui/question_box.h"
 #include "ui/status_line.h"
@@ -34,10 +34,10 @@ void record_alert(int n, std::span<const msg_arg>) { g_alerts.push_back(n); }
 
 bool same(const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-class viewpoints_test : public message_path_test {
+class viewpoints_test : public app_scene_test {
 protected:
     void SetUp() override {
-        message_path_test::SetUp();
+        app_scene_test::SetUp();
         load_program_interface();
         msg_load(0);
         wid_init();
@@ -52,20 +52,9 @@ protected:
         err_observe_format(record_alert);
     }
     void TearDown() override {
-        test_answer_file_dialogs(nullptr);
-        err_observe_format(nullptr);
         if (vp_editor_state.camera_plan) plan_close(vp_editor_state.camera_plan);
         vp_editor_state.camera_plan = nullptr;
-        for (int32_t i = 0; i < material_count; ++i) {
-            tree_free(material_table[i].tree);
-            graph_free(material_table[i].graph);
-        }
-        material_count = 0;
-        db_map_queue_clear();
-        run_to_end([] { vm_shutdown(); });
-        scene_vertex_array = scene_face_array = vertex_block_array = nullptr;
-        main_swap = image_swap = hit_swap = nullptr;
-        message_path_test::TearDown();
+        app_scene_test::TearDown();
     }
 
     void command(int n) {
