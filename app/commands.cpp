@@ -15,7 +15,7 @@
 #include "materials/lib_browser.h"
 #include "materials/map_panel.h"
 #include "materials/panels.h"
-#include "materials/material_clipboard.h"
+#include "materials/clipboard.h"
 #include "materials/materials_list.h"
 #include "materials/selection.h"
 #include "render/render_run.h"

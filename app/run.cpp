@@ -20,7 +20,7 @@
 #include "core/strings.h"
 #include "images/catalog.h"
 #include "images/image_file.h"
-#include "materials/material_clipboard.h"
+#include "materials/clipboard.h"
 #include "materials/lib_browser.h"
 #include "materials/panels.h"
 #include "materials/shader_library.h"

@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "installer/edge_lists.h"
 #include "installer/pick_grid.h"
+#include "materials/clipboard.h"
 #include "materials/selection.h"
 #include "materials/shader_panel.h"
 #include "render/background.h"
@@ -53,6 +54,8 @@ void app_scene_reset() {
     render_settings_reset();
     view_shadows = view_transparency = view_raytracing = 0;
     db_map_queue_clear();
+    // Its maps hold references to the textures about to go.
+    mat_clipboard_reset();
     tex_free_all();
     bg_free_maps();
     bsp_free();

@@ -11,12 +11,14 @@
 #include "app/viewers.h"
 #include "app/zoom_tool.h"
 #include "core/folders.h"
+#include "materials/clipboard.h"
 #include "materials/lib_browser.h"
 #include "materials/shader_library.h"
 #include "materials/materials_list.h"
 #include "materials/panels.h"
 #include "render/pixel_reshade.h"
 #include "render/render_run.h"
+#include "ui/platform/clipboard.h"
 #include "tests/ui/glue_fixture.h"
 #include "tests/ui/box_steps.h"
 #include "core/messages.h"
@@ -44,6 +46,7 @@ protected:
         render_image_observer = nullptr;
         prepass_running = 0;
         zoom_zoomed = 0;
+        mat_clipboard_reset();
         lib_browser_close(0);
         panel_close();
         scene_file_count = 0;
@@ -91,10 +94,14 @@ const table_case table_cases[] = {
     {"capture_with_the_browser_shown", [] { lib_browser.shown = 1; standin_calls.clear(); cmd_menus_update(); },
      command_capture, {"capture_start"}, nullptr},
     {"capture_without_the_browser", nullptr, command_capture, {}, nullptr},
-    {"cut", nullptr, command_cut, {"mat_edit_cut"}, nullptr},
-    {"copy", nullptr, command_copy, {"mat_edit_copy"}, nullptr},
-    {"paste", nullptr, command_paste, {"mat_edit_paste"}, nullptr},
-    {"copy_the_view", nullptr, command_copy_image, {"mat_edit_copy_image"}, nullptr},
+    {"cut", nullptr, command_cut, {},
+     [] { return material_table[0].tree && material_table[0].tree->kind == 'e' &&
+                 static_cast<tree_leaf*>(material_table[0].tree)->shade.diffuse.red == 127; }},
+    {"copy", nullptr, command_copy, {}, [] { return mat_clipboard.kind == mat_clip_material && mat_clipboard.tree; }},
+    {"paste_with_nothing_copied", nullptr, command_paste, {}, 
+     [] { return static_cast<tree_leaf*>(material_table[0].tree)->shade.diffuse.red == 100; }},
+    {"copy_the_view", [] { clipboard = clipboard_record{}; }, command_copy_image, {},
+     [] { return clipboard.width == (render_window ? render_window->width : 0); }},
     {"slide_show", [] { slide_show_start_calls = 0; }, command_slide_show, {},
      [] { return slide_show_start_calls == 1; }},
     {"view_a_picture", [] { viewer_open_calls = 0; }, command_view_picture, {},
