@@ -33,6 +33,8 @@
 #include "ui/widget_items.h"
 #include "ui/widget_lines.h"
 
+vp_editor_widgets vp_editor_ui;
+
 namespace {
 
 vp_editor_record& ed = vp_editor_state;
@@ -51,14 +53,7 @@ constexpr int key_escape = 27, key_down = 258, key_up = 259, key_left = 260, key
 constexpr int redraw_delay_tenths = 20;
 constexpr int name_chars = 31;
 
-struct widgets {
-    wid_ref list, marks, scroll, add, del, reset_up, eye_text, target_text, eye, target, plan_toggle;
-    std::array<wid_ref, 3> texts;
-    slider_group* focal = nullptr;
-    int visible_rows = 0;
-    int built = 0;
-};
-widgets ui;
+vp_editor_widgets& ui = vp_editor_ui;
 
 viewpoint* current() {
     if (ed.current_index < 0 || ed.current_index >= viewpoint_table.count) return nullptr;

@@ -2,9 +2,25 @@
 // current viewpoint's eye, target, focal and pitch, and the camera plan view (window 23).
 #pragma once
 
+#include <array>
+
+#include "ui/widget.h"
+
+struct slider_group;
+
 constexpr int vp_editor_window = 27;
 constexpr int vp_editor_alt_window = 22;
 constexpr int vp_camera_plan_window = 23;
+
+// The window's controls while it is open (the scroll bar is made once and kept).
+struct vp_editor_widgets {
+    wid_ref list, marks, scroll, add, del, reset_up, eye_text, target_text, eye, target, plan_toggle;
+    std::array<wid_ref, 3> texts;
+    slider_group* focal = nullptr;
+    int visible_rows = 0;
+    int built = 0;
+};
+extern vp_editor_widgets vp_editor_ui;
 
 // Rebuilds the viewpoint and mark lists from the table.
 void vp_list_fill();
