@@ -5,7 +5,6 @@
 
 #include "app/camera_editor.h"
 #include "app/plan_items.h"
-#include "app/standin_calls.h"
 #include "core/math.h"
 #include "core/messages.h"
 #include "core/program.h"
@@ -177,8 +176,6 @@ void vp_select(int i) {
     t.undo = t.slots[static_cast<size_t>(i)];
 }
 
-void vp_editor_show_current() { cur_panel = panel_camera; }
-
 namespace {
 
 // The lists show the table again and the row is selected afresh, as the buttons leave the list.
@@ -273,20 +270,7 @@ void vp_editor_snapshot() {
     if (const viewpoint* v = current_viewpoint()) viewpoint_table.undo = *v;
 }
 
-void vp_editor_revert() {
-    viewpoint* v = current_viewpoint();
-    if (!v) return;
-    *v = viewpoint_table.undo;
-    ui_scene_modified = 1;
-}
 
-void vp_editor_open() { panel_claim(panel_camera); }
-
-void vp_editor_close(window_rec*) {}
-
-int vp_plan_is_open() { return 0; }
-void vp_plan_close() { standin_note("vp_plan_close"); }
-void vp_plan_open() { standin_note("vp_plan_open"); }
 int vp_editor_alt_layout = 0;
 
 void vp_editor_toggle_layout() { vp_editor_alt_layout = !vp_editor_alt_layout; }

@@ -50,6 +50,10 @@ struct vp_editor_record {
     viewpoint* current = nullptr;
     plan_view* camera_plan = nullptr; // window 23 while it is open
     int defining_index = -1; // the viewpoint the keywords of the command file being read define
+    int plan_was_open = 0;   // the next opening shows the camera plan view again
+    int live_preview = 0;    // slider and compass drags redraw the preview as they go
+    int pending_timer = -1;  // the delayed redraw after a typed coordinate
+    int window_number = 27;
 };
 extern vp_editor_record vp_editor_state;
 
@@ -95,20 +99,20 @@ void vp_apply(const viewpoint& v);
 // camera takes the current viewpoint.
 void vp_apply_defined();
 
-// Shows the camera editor on the current viewpoint (only its panel code so far: the window comes later).
+// After an import: opens the camera editor, or shows the current viewpoint in the open one.
 void vp_editor_show_current();
 // The camera editor's undo copy of the current viewpoint, and its putting back (which modifies the scene);
 // both do nothing without a current viewpoint.
 void vp_editor_snapshot();
 void vp_editor_revert();
 
-// Stand-ins until the camera editor is built: the open takes panel code 35, closing another panel
-// first; the close has nothing to free.
+// The camera editor (panel code 35): rendering is suspended and the render view shows the preview while it
+// is open; the close gives the camera the current viewpoint and renders again.
 void vp_editor_open();
 void vp_editor_close(window_rec* window);
+void vp_editor_reopen(int);
 
-// The camera plan view (window 23), shown beside the camera editor. (Stand-ins until the plan is built: it
-// is never open, and the calls are only recorded.)
+// The camera plan view (window 23), shown beside the camera editor.
 int vp_plan_is_open();
 void vp_plan_close();
 void vp_plan_open();

@@ -16,3 +16,4 @@ void zoom_start() { standin_note("zoom_start"); }
 void zoom_rezoom() { standin_note("zoom_rezoom"); }
 void zoom_unzoom() { standin_note("zoom_unzoom"); }
 int zoom_is_zoomed() { return zoom_zoomed; }
+void zoom_reset() { zoom_zoomed = 0; }

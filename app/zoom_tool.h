@@ -21,3 +21,5 @@ void zoom_rezoom();
 void zoom_unzoom();
 // 1 while a zoom is in force.
 int zoom_is_zoomed();
+// Forgets the zoom: the next render is of the whole view.
+void zoom_reset();

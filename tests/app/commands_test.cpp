@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/commands.h"
+#include "app/viewpoints.h"
 #include "app/light_panel.h"
 #include "app/slide_show.h"
 #include "app/standin_calls.h"
@@ -121,7 +122,7 @@ const table_case table_cases[] = {
      {}, [] { return light_plan_is_open() == 1; }},
     {"lights_plan_elsewhere", nullptr, command_lights_plan, {}, nullptr},
     {"camera_plan_beside_the_camera", [] { ui_set_mode(36); cmd_menus_update(); }, command_camera_plan,
-     {"vp_plan_open"}, nullptr},
+     {}, [] { return vp_plan_is_open() == 1; }},
     {"materials_list", nullptr, command_materials_list, {}, [] { return mat_list_is_open() == 1; }},
     {"object_1", nullptr, command_first_object + 1, {}, [] { return cur_material_index == 1; }},
     {"redraw_keeps_the_panel", nullptr, command_redraw, {},

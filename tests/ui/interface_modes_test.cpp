@@ -9,6 +9,7 @@
 #include "app/light_panel.h"
 #include "app/output_panel.h"
 #include "app/preferences.h"
+#include "app/navigation.h"
 #include "app/viewpoints.h"
 #include "box_steps.h"
 #include "core/folders.h"
@@ -80,7 +81,7 @@ protected:
 enum class undo_copy { material, background, light, atmosphere, preferences, camera };
 // edit_only: the list stays on while the menus offer only the edit commands.
 enum class list_is { enabled, disabled, unchanged, edit_only };
-enum class hooks_are { picking, removed, distance_pick, light_place, unchanged };
+enum class hooks_are { picking, removed, distance_pick, light_place, navigation, unchanged };
 
 struct mode_case {
     const char* name;
@@ -167,6 +168,11 @@ TEST_P(mode_table, opens_its_panel_with_its_list_hooks_checks_and_undo_copy) {
         EXPECT_EQ(cb.action, nullptr);
         EXPECT_EQ(cb.release, nullptr);
         break;
+    case hooks_are::navigation: // the camera moves by drags in the render view
+        EXPECT_EQ(cb.press, nav_press);
+        EXPECT_EQ(cb.action, nav_drag);
+        EXPECT_EQ(cb.release, nav_release);
+        break;
     case hooks_are::distance_pick: // the drag measures the fog's distances
         EXPECT_EQ(cb.press, nullptr);
         EXPECT_EQ(cb.action, atm_pick_distance);
@@ -197,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         mode_case{"faces", 33, list_is::enabled, hooks_are::unchanged, 7, undo_copy::material},
         mode_case{"atmosphere", 34, list_is::disabled, hooks_are::distance_pick, 8, undo_copy::atmosphere},
         mode_case{"mode9", 35, list_is::edit_only, hooks_are::picking, 9, undo_copy::material},
-        mode_case{"camera", 36, list_is::disabled, hooks_are::removed, 35, undo_copy::camera},
+        mode_case{"camera", 36, list_is::disabled, hooks_are::navigation, 35, undo_copy::camera},
         mode_case{"output", 80, list_is::disabled, hooks_are::removed, 20, undo_copy::material},
         // An unknown mode leaves the material panel open.
         mode_case{"other", 50, list_is::unchanged, hooks_are::unchanged, 1, undo_copy::material}),
