@@ -173,7 +173,8 @@ void draw_caption() {
     gfx_set_colour(0xFFFFFF);
     gfx_set_back_colour(0x000000);
     gfx_move_to(0, y);
-    win_draw_text(slide_caption.c_str(), font, win_main_right(), font_height, 0, 0);
+    // Left-aligned from x 0, cut to the main window.
+    win_draw_text(slide_caption.c_str(), font, win_main_right(), font_height, 2, 0);
 }
 
 void draw_picture() {
