@@ -37,12 +37,31 @@ int slide_add_file(const char* path);
 // Drops the entries that cannot be read as pictures, sorts the paths by their bytes and sizes the pixel
 // buffer for the largest: 1 when pictures remain.
 int slide_prepare_list();
+// One picture of `folder` into `buffer`, grown when too small (the caller does not free it), top row first;
+// null when it cannot be read whole or gets no buffer.
+pixel32* slide_read_image_into(slide_pixel_buffer& buffer, const folder_rec& folder, const char* path, int* width,
+                               int* height);
+// "name : width x height", the caption of a shown picture and the title of a viewer.
+std::string picture_title(const char* name, int width, int height);
 // One picture into the shared buffer (the caller does not free it), top row first; null when it cannot be
 // read whole.
 pixel32* slide_read_image(const char* path, int* width, int* height);
 // Empties the list and frees the pixel buffer; 1.
 int slide_free_list();
 
-// The slide show over a chosen folder (only the command's call so far, which is counted).
+struct window_rec;
+
+extern int slide_running; // a show is on
+extern int slide_wait;    // cleared to end the current picture's wait
+extern int slide_back;    // the next picture is the previous one
+extern window_rec* slide_window;
+extern std::string slide_caption;
+
+// The pictures of the start-up folder when it holds "slide.cmd" (read for the settings), else of a folder
+// the user chooses; nothing while a show runs.
 void slide_show_start();
-extern int slide_show_start_calls;
+extern int slide_show_start_calls; // every call, for the command tests
+// The show over the listed pictures until Escape; as the show window's paint callback while a show runs,
+// it draws the current picture again.
+void slide_show_loop(window_rec* window = nullptr);
+void slide_show_key(window_rec* window, int key);

@@ -12,6 +12,8 @@
 #include "ui/interface_glue.h"
 #include "ui/itf_file.h"
 #include "ui/itf_windows.h"
+#include "ui/platform/pump.h"
+#include "ui/platform/test_input.h"
 #include "ui/platform/text.h"
 #include "ui/widget_lines.h"
 #include "ui/widget_text.h"
@@ -57,6 +59,7 @@ protected:
         ASSERT_TRUE(test_pump_all());
     }
     void TearDown() override {
+        test_set_step_hook({});
         test_answer_file_dialogs({});
         render_view_test::TearDown();
     }
@@ -115,7 +118,9 @@ const typed_case typed_cases[] = {
     {"importgs", nullptr, [] { return last_dialog(file_dialog_kind::open_scene, 2); }},
     {"importdxf", nullptr, [] { return last_dialog(file_dialog_kind::open_scene, 3); }},
     {"importsyn", nullptr, [] { return last_dialog(file_dialog_kind::open_scene, 5); }},
-    {"slides", nullptr, [] { return slide_show_start_calls == 1; }},
+    // The show runs on its pictures until Escape.
+    {"slides", [] { test_set_step_hook([] { if (slide_running) win_send_key(27); }); },
+     [] { return slide_show_start_calls == 1; }},
     // The folder's picture converted, or only listed.
     {"totga", nullptr, [] { return img_batch.converted + img_batch.kept == 1; }},
     {"piclist", nullptr, [] { return slide_list.size() == 1 && img_batch.converted + img_batch.kept == 0; }},
