@@ -22,6 +22,7 @@
 #include "render/render_window.h"
 #include "render/visibility.h"
 #include "ui/compass.h"
+#include "ui/coordinate_lines.h"
 #include "ui/interface_glue.h"
 #include "ui/itf_windows.h"
 #include "ui/menus.h"
@@ -74,13 +75,6 @@ void select_quietly(widget* w, int i) {
     wid_callbacks_enabled = saved;
 }
 
-double* coordinate(vec3& p, int r) { return r == 0 ? &p.x : r == 1 ? &p.z : &p.y; }
-
-void show_coordinates(const wid_ref& list, vec3 p) {
-    if (widget* w = list.get())
-        for (int r = 0; r < 3; ++r) wid_set_line_text(w, r, units_format(*coordinate(p, r)), 3);
-}
-
 int plan_id(int i) { return i >= 0 && i < viewpoint_slots ? viewpoint_table.plan_ids[static_cast<size_t>(i)] : -1; }
 
 void set_focal_text(double f) {
@@ -123,8 +117,8 @@ void refresh(int i) {
         for (int r = 0; r < 3; ++r) wid_enable_line(t, r, 1);
     }
     compass_set_angle(double_to_i32(v->pitch * 57.29577951));
-    show_coordinates(ui.eye, v->eye);
-    show_coordinates(ui.target, v->target);
+    coord_lines_show(ui.eye, v->eye);
+    coord_lines_show(ui.target, v->target);
     ui_refresh_suspended = 0;
     preview_update_focal();
     nav_redraw_preview();
@@ -346,7 +340,7 @@ void on_plan_move(plan_view*, int id, const vec3& point, int part) {
     if (!v || plan_id(ed.current_index) != id) return;
     (part == 0 ? v->eye : v->target) = point;
     vp_direction(v);
-    show_coordinates(part == 0 ? ui.eye : ui.target, point);
+    coord_lines_show(part == 0 ? ui.eye : ui.target, point);
     redraw_after_drag();
     ui_scene_modified = 1;
 }
@@ -397,14 +391,9 @@ void vp_list_select(int row) {
 int vp_editor_set_coordinate(int which, int r, const char* text) {
     viewpoint* v = current();
     if (!v || r < 0 || r > 2) return 0;
-    char copy[LINE_TEXT_MAX + 1];
-    text_copy(copy, text ? text : "", static_cast<int>(sizeof copy));
     double value = 0;
-    if (!units_parse(copy, &value)) {
-        ui_beep_later();
-        return 0;
-    }
-    *coordinate(which ? v->target : v->eye, r) = value;
+    if (!coord_lines_parse(text, &value)) return 0;
+    *coord_line_value(which ? v->target : v->eye, r) = value;
     vp_direction(v);
     remove_timer();
     ed.pending_timer = wid_timer_add(vp_editor_delayed_redraw, redraw_delay_tenths, 1);

@@ -24,6 +24,7 @@
 #include "scene/scene_model.h"
 #include "ui/colour_picker.h"
 #include "ui/colour_value_list.h"
+#include "ui/coordinate_lines.h"
 #include "ui/interface_glue.h"
 #include "ui/itf_windows.h"
 #include "ui/marker.h"
@@ -91,17 +92,6 @@ void set_length_text(slider_group* g, double v) { wid_set_slider_group_text(g, u
 bool is_directional(const light& l) { return l.kind == LIGHT_DIRECTIONAL; }
 
 int plan_id_of(int i) { return i >= 0 && i < light_table_size ? st.plan_ids[static_cast<size_t>(i)] : -1; }
-
-// ---- The coordinate lists: lines in the order x, z, y
-
-double* coordinate(vec3& p, int r) { return r == 0 ? &p.x : r == 1 ? &p.z : &p.y; }
-
-void show_coordinates(const wid_ref& list, const vec3& p) {
-    widget* w = list.get();
-    if (!w) return;
-    vec3 q = p;
-    for (int r = 0; r < 3; ++r) wid_set_line_text(w, r, units_format(*coordinate(q, r)), 3);
-}
 
 void plan_move_current(bool target_too) {
     const light* l = light_current();
@@ -347,8 +337,8 @@ void refresh_controls(light& l) {
         wid_enable(t, aimed);
         for (int r = 0; r < 3; ++r) wid_enable_line(t, r, aimed);
     }
-    show_coordinates(st.position_list, l.pos);
-    show_coordinates(st.target_list, l.target);
+    coord_lines_show(st.position_list, l.pos);
+    coord_lines_show(st.target_list, l.target);
     ui_refresh_suspended = 0;
 }
 
@@ -503,8 +493,8 @@ void light_panel_forget() { st.current_index = -1; }
 void light_show_coordinates(int which) {
     const light* l = light_current();
     if (!l) return;
-    if (which != 1) show_coordinates(st.position_list, l->pos);
-    if (which != 0) show_coordinates(st.target_list, l->target);
+    if (which != 1) coord_lines_show(st.position_list, l->pos);
+    if (which != 0) coord_lines_show(st.target_list, l->target);
 }
 
 void light_update_direction(light* l) {
@@ -688,14 +678,9 @@ void light_set_colour(const rgb_triple& c) {
 int light_set_coordinate(int target, int r, const char* text) {
     light* l = light_current();
     if (!l || r < 0 || r > 2) return 0;
-    char copy[LINE_TEXT_MAX + 1];
-    text_copy(copy, text ? text : "", static_cast<int>(sizeof copy));
     double v = 0;
-    if (!units_parse(copy, &v)) {
-        ui_beep_later();
-        return 0;
-    }
-    *coordinate(target ? l->target : l->pos, r) = v;
+    if (!coord_lines_parse(text, &v)) return 0;
+    *coord_line_value(target ? l->target : l->pos, r) = v;
     light_update_direction(l);
     ui_mark_selection_dirty();
     light_mark_update();

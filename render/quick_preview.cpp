@@ -492,12 +492,12 @@ void preview_light_vertex(const scene_face& face, uint8_t* out, int vertex) {
     }
     const int32_t amb[3] = {ambient.red, ambient.green, ambient.blue};
     const int32_t base[3] = {sh->diffuse.red, sh->diffuse.green, sh->diffuse.blue};
-    const int32_t spec[3] = {sh->specular.red, sh->specular.green, sh->specular.blue};
+    const int32_t shine[3] = {sh->specular.red, sh->specular.green, sh->specular.blue};
     for (int ch = 0; ch < 3; ++ch) {
         const int64_t sum = std::clamp<int64_t>(diffuse[ch] + amb[ch], 0, 255);
         const int64_t ssum = std::clamp<int64_t>(specular[ch], 0, 255);
         int64_t j = (sum * base[ch]) >> 8;
-        if (shiny && highlight) j += ssum >= 255 ? spec[ch] : (ssum * spec[ch]) >> 8;
+        if (shiny && highlight) j += ssum >= 255 ? shine[ch] : (ssum * shine[ch]) >> 8;
         j = std::min<int64_t>(j, 255);
         // The diffuse colour is applied a second time here.
         out[2 - ch] = static_cast<uint8_t>(std::clamp<int64_t>((base[ch] * j) >> 8, 0, 255));
