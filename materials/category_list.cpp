@@ -195,6 +195,9 @@ int lib_cat_open() {
     fill_lines(list, false);
     for (widget* w : {S.bar.live(), S.down.live(), S.up.live()}) wid_enable(w, 0);
     wid_show(list, 1);
+    // Opened by the browser's toggle, the list shows its rows at once, not blanks until the next refresh.
+    lib_cat_refresh();
+    select_row(lib_current_category);
     lib_browser_sync_cat_toggle();
     wid_redraw_window(itf_window_of(lib_cat_window));
     return 1;

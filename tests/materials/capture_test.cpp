@@ -112,7 +112,7 @@ protected:
     }
     // The current material "Brick" with that tree, seen in the view, from that shader file; a category of
     // two entries open in the browser.
-    void brick(tree_node* tree, const char* shader_file = "") {
+    void brick(tree_node* tree, const char* shader_file = "", int entries = 2) {
         const int32_t m = build_material_with_tree("Brick", tree);
         material& mat = material_table[size_t(m)];
         text_copy(mat.shader_file, shader_file, material_name_size);
@@ -122,9 +122,10 @@ protected:
         sel_set_material(m);
         const char* labels[] = {"C"};
         lib_category* c = lib_add_category(labels, 1);
-        for (const char* name : {"a.qsd", "b.qsd"}) {
-            const char* l[] = {name};
-            lib_add_entry(c, name, l, 1);
+        for (int i = 0; i < entries; ++i) {
+            const std::string name = std::string(1, char('a' + i % 26)) + std::to_string(i) + ".qsd";
+            const char* l[] = {name.c_str()};
+            lib_add_entry(c, name.c_str(), l, 1);
         }
         lib_current_category = 0;
         lib_browser_set_find_folder(folder_enter_shaders);
@@ -189,7 +190,11 @@ TEST_F(capture_test, a_capture_takes_the_next_name_copies_the_pictures_and_lists
     tree_map* outer = shader_map(inner);
     outer->map_flags = MAP_KEEP_U;
     outer->texture = tex_add("S0.tga", 0, path("shaders").c_str());
-    brick(outer, "S.qsd");
+    // The browser on its second page.
+    brick(outer, "S.qsd", 40);
+    ASSERT_EQ(lib_browser_page(1), 1);
+    const int first = lib_browser_first_visible();
+    ASSERT_GT(first, 0);
     fill_image([](int, int) { return 0x808080u; });
     capture_start();
     ASSERT_EQ(capture_state.active, 1);
@@ -230,11 +235,12 @@ TEST_F(capture_test, a_capture_takes_the_next_name_copies_the_pictures_and_lists
 
     // The entry heads the page, under the material's name, and its cell shows the preview.
     const lib_category& c = lib_categories[0];
-    ASSERT_EQ(c.entry_count, 3);
-    EXPECT_STREQ(c.entries[0].file_name, "ZZ02.qsd");
-    EXPECT_STREQ(c.entries[0].labels[lib_language], "Brick");
-    EXPECT_STREQ(c.entries[1].file_name, "a.qsd");
-    EXPECT_EQ(lib_browser.count, 3);
+    ASSERT_EQ(c.entry_count, 41);
+    EXPECT_STREQ(c.entries[first].file_name, "ZZ02.qsd");
+    EXPECT_STREQ(c.entries[first].labels[lib_language], "Brick");
+    EXPECT_EQ(std::string(c.entries[first + 1].file_name), std::string(1, char('a' + first % 26)) + std::to_string(first) + ".qsd");
+    EXPECT_EQ(lib_browser.count, 41);
+    EXPECT_EQ(lib_browser_first_visible(), first);
     EXPECT_EQ(lib_changed, 1);
     const lib_browser_layout_rec& l = lib_browser.layout;
     EXPECT_EQ(pixel(itf_window_of(lib_browser_window), l.origin_x + (l.cell_w - 80) / 2 + 41,
@@ -336,6 +342,27 @@ TEST_F(capture_test, an_image_smaller_than_the_square_does_not_start_at_any_zoom
     EXPECT_EQ(capture_state.active, 0);
 }
 
+TEST_F(capture_test, a_material_out_of_view_is_warned_of_and_still_captured) {
+    brick(shader_leaf({1, 2, 3}));
+    material_table[size_t(cur_material_index)].flags &= ~MAT_ON_SCREEN;
+    capture_start();
+    EXPECT_EQ(capture_state.active, 1);
+    EXPECT_EQ(status_text(), std::string(msg_format_warning(capture_warning_not_shown)));
+}
+
+TEST_F(capture_test, the_installers_mode_rewrites_only_the_materials_own_preview) {
+    write_file(shaders("S.qsd"), "! \"s\" \"S\"\n");
+    write_file(shaders("S.prw"), "old");
+    brick(shader_leaf({1, 2, 3}), "S.qsd");
+    fill_image([](int, int) { return 0x406080u; });
+    capture_set_preview_only(1);
+    capture_start();
+    EXPECT_EQ(capture_save(), 1);
+    EXPECT_EQ(read_preview("S.prw", nullptr), std::vector<uint32_t>(6400, 0x406080u));
+    EXPECT_EQ(shader_files(), (std::set<std::string>{"S.qsd", "S.prw"}));
+    EXPECT_EQ(lib_categories[0].entry_count, 2);
+}
+
 struct failure_case {
     const char* name;
     bool pictures;
@@ -358,6 +385,7 @@ TEST_P(capture_failures, leave_no_file_of_the_capture_and_no_entry) {
     fio_clear_faults();
     EXPECT_EQ(shader_files(), before);
     EXPECT_EQ(lib_categories[0].entry_count, 2);
+    EXPECT_EQ(lib_changed, 0);
     EXPECT_EQ(status_text(), std::string(msg_format_warning(capture_warning_not_written)));
 }
 

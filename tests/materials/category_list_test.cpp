@@ -332,4 +332,32 @@ TEST_F(category_list_test, the_grow_corner_changes_only_the_height_within_97_to_
     }
 }
 
+TEST_F(category_list_test, the_browser_toggle_opens_the_list_with_its_rows_and_a_double_click_renames) {
+    open_with({0, 1});
+    lib_cat_close();
+    EXPECT_FALSE(wid_is_pressed(lib_browser.toggle));
+    lib_cat_select(1);
+    widget* toggle = lib_browser.toggle;
+    user_click(itf_window_of(lib_browser_window), toggle->x + 3, toggle->y + 3);
+    ASSERT_EQ(lib_cat_is_open(), 1);
+    EXPECT_TRUE(wid_is_pressed(lib_browser.toggle));
+    EXPECT_EQ(std::string(wid_line_text(list(), 1)), "C1");
+    EXPECT_EQ(wid_list_selected_index(list()), 1);
+
+    test_advance_ms(1000);
+    const auto [x, y] = row_at(1);
+    user_click(window(), x, y);
+    user_click(window(), x, y);
+    ASSERT_EQ(box_state.open, 1);
+    EXPECT_EQ(box_state.message, lib_cat_question_rename);
+    EXPECT_STREQ(box_state.initial_text.data(), "C1");
+    EXPECT_EQ(lib_browser.shown, 0);
+    // Refused, the label stays.
+    lib_cat_rename_answer(0, "Other");
+    box_close(itf_window_of(box_state.window));
+    EXPECT_EQ(labels(), (std::vector<std::string>{"C0", "C1"}));
+    EXPECT_EQ(lib_changed, 0);
+    EXPECT_EQ(lib_browser.shown, 1);
+}
+
 } // namespace
