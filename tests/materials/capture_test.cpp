@@ -17,6 +17,7 @@
 #include "core/paged_array.h"
 #include "core/strings.h"
 #include "images/run_length.h"
+#include "library_fixture.h"
 #include "materials/capture.h"
 #include "materials/lib_browser.h"
 #include "materials/selection.h"
@@ -31,7 +32,6 @@
 #include "shading/texture.h"
 #include "shading/texture_tree.h"
 #include "tests/ui/user_steps.h"
-#include "tests/ui_itf/itf_fixture.h"
 #include "ui/interface_glue.h"
 #include "ui/platform/cursor.h"
 #include "ui/platform/test_input.h"
@@ -43,29 +43,14 @@ namespace {
 
 constexpr int image_w = 192, image_h = 176;
 
-class capture_test : public itf_test {
+class capture_test : public library_test {
 protected:
-    capture_test() {
-        start_w = 1024;
-        start_h = 768;
-    }
     void SetUp() override {
-        itf_test::SetUp();
-        load_program_messages();
-        wid_init();
-        ASSERT_EQ(app_register_window_classes(), 1);
-        for (const auto& f : std::filesystem::directory_iterator(std::string(QUILVAR_SOURCE_DIR) + "/resources"))
-            if (f.path().extension() == ".tga") write_file(f.path().filename().string(), read_file(f.path().string()));
-        load(read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.itf"));
-        make_folder(path("shaders"));
-        folder_shaders = folder_rec{path("shaders"), 0, true};
-        folder_resource = folder_rec{folder(), 0, true};
+        library_test::SetUp();
         vm_init([](int) {});
         app_alloc_scene_arrays();
         size_view(image_w, image_h, 1);
         capture_state = capture_state_rec{};
-        lib_free();
-        lib_browser = lib_browser_state{};
         status_open();
     }
     void TearDown() override {
@@ -74,9 +59,6 @@ protected:
         fio_clear_faults();
         status_close();
         lib_browser_close(0);
-        mem_free(lib_browser.selected);
-        lib_browser = lib_browser_state{};
-        lib_free();
         for (int32_t i = 0; i < material_count; ++i) {
             tree_free(material_table[size_t(i)].tree);
             graph_free(material_table[size_t(i)].graph);
@@ -94,7 +76,7 @@ protected:
         main_swap = image_swap = hit_swap = nullptr;
         render_window = nullptr;
         render_view_widget = nullptr;
-        itf_test::TearDown();
+        library_test::TearDown();
     }
 
     static void size_view(int w, int h, int zoom) {
@@ -132,7 +114,6 @@ protected:
         ASSERT_EQ(lib_browser_open_window(), 1);
         lib_browser_show(c->entry_count, c->entries, 0);
     }
-    std::string shaders(const std::string& name) const { return path("shaders/" + name); }
     std::set<std::string> shader_files() const {
         std::set<std::string> out;
         for (const auto& f : std::filesystem::directory_iterator(path("shaders"))) out.insert(f.path().filename().string());
@@ -180,6 +161,8 @@ TEST(capture_zones, lie_5_pixels_either_side_of_the_outline) {
 
 TEST_F(capture_test, a_capture_takes_the_next_name_copies_the_pictures_and_lists_the_shader) {
     for (const char* f : {"ZZ00.qsd", "ZZ01.qsd"}) write_file(shaders(f), "! \"x\" \"taken\"\n");
+    // Left by a deleted shader of the new name: replaced.
+    write_file(shaders("ZZ02.prw"), "stale");
     write_file(shaders("S0.tga"), "picture 0");
     write_file(shaders("S1.tga"), "picture 1");
     write_file(shaders("S3.tga"), "after the gap");
@@ -332,6 +315,16 @@ TEST_F(capture_test, the_border_drags_the_square_up_to_the_image_edges_and_the_c
     user_polls(1);
     EXPECT_EQ(capture_state.pressing, 0);
     EXPECT_EQ(shader_files(), std::set<std::string>{});
+
+    // Another window taking the activation ends the tool; the square keeps its place for the next run.
+    window_rec* other = open(60, 40, 0, 10, 500);
+    ASSERT_NE(other, nullptr);
+    win_activate(other);
+    EXPECT_EQ(capture_state.active, 0);
+    win_activate(render_window);
+    capture_start();
+    EXPECT_EQ(capture_state.x, image_w - 160);
+    EXPECT_EQ(capture_state.y, image_h - 160);
 }
 
 TEST_F(capture_test, an_image_smaller_than_the_square_does_not_start_at_any_zoom) {

@@ -12,9 +12,9 @@
 #include "materials/category_list.h"
 #include "materials/lib_browser.h"
 #include "materials/shader_library.h"
+#include "library_fixture.h"
 #include "render/render_display.h"
 #include "tests/ui/user_steps.h"
-#include "tests/ui_itf/itf_fixture.h"
 #include "ui/platform/pump.h"
 #include "ui/question_box.h"
 #include "ui/status_line.h"
@@ -24,37 +24,18 @@
 
 namespace {
 
-class category_list_test : public itf_test {
+class category_list_test : public library_test {
 protected:
-    category_list_test() {
-        start_w = 1024;
-        start_h = 768;
-    }
     void SetUp() override {
-        itf_test::SetUp();
-        load_program_messages();
-        wid_init();
-        ASSERT_EQ(app_register_window_classes(), 1);
-        for (const auto& f : std::filesystem::directory_iterator(std::string(QUILVAR_SOURCE_DIR) + "/resources"))
-            if (f.path().extension() == ".tga") write_file(f.path().filename().string(), read_file(f.path().string()));
-        load(read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.itf"));
-        make_folder(path("shaders"));
-        folder_shaders = folder_rec{path("shaders"), 0, true};
-        folder_resource = folder_rec{folder(), 0, true};
-        lib_free();
-        lib_browser = lib_browser_state{};
+        library_test::SetUp();
         lib_cat_state = lib_cat_state_rec{};
     }
     void TearDown() override {
         if (box_state.open) box_close(itf_window_of(box_state.window));
         lib_cat_close();
-        lib_browser_close(0);
-        mem_free(lib_browser.selected);
-        lib_browser = lib_browser_state{};
         lib_cat_state = lib_cat_state_rec{};
-        lib_free();
         render_indiq_reset();
-        itf_test::TearDown();
+        library_test::TearDown();
     }
     // Categories "C0", "C1", ... with the given numbers of entries "c<i>e<j>.qsd"; the first current in an
     // open browser and window 5 open beside it.
@@ -192,9 +173,9 @@ TEST_F(category_list_test, a_dragged_category_takes_the_row_it_is_dropped_on) {
 }
 
 TEST_F(category_list_test, ctrl_add_takes_the_unlisted_shaders_and_a_plain_add_asks_for_a_name) {
-    write_file(path("shaders/c0e0.qsd"), "! \"a\" \"Listed\"\n");
-    write_file(path("shaders/new.qsd"), "! \"n\" \"Fresh\"\n");
-    write_file(path("shaders/notes.txt"), "! \"x\" \"Not a shader\"\n");
+    write_file(shaders("c0e0.qsd"), "! \"a\" \"Listed\"\n");
+    write_file(shaders("new.qsd"), "! \"n\" \"Fresh\"\n");
+    write_file(shaders("notes.txt"), "! \"x\" \"Not a shader\"\n");
     open_with({1});
     user_key(plat_key::key_ctrl, true);
     lib_cat_add(lib_cat_state.add.live(), 0, 0, 0);
