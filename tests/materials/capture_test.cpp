@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/run.h"
 #include "app/window_procs.h"
 #include "core/file_io.h"
@@ -179,7 +180,9 @@ TEST_F(capture_test, a_capture_takes_the_next_name_copies_the_pictures_and_lists
     const int first = lib_browser_first_visible();
     ASSERT_GT(first, 0);
     fill_image([](int, int) { return 0x808080u; });
-    capture_start();
+    // Command 6, enabled while the browser shows.
+    cmd_menus_update();
+    cmd_dispatch(command_capture);
     ASSERT_EQ(capture_state.active, 1);
     EXPECT_EQ(capture_state.x, image_w / 2 - 80);
     EXPECT_EQ(capture_state.y, image_h / 2 - 80);
@@ -325,6 +328,29 @@ TEST_F(capture_test, the_border_drags_the_square_up_to_the_image_edges_and_the_c
     capture_start();
     EXPECT_EQ(capture_state.x, image_w - 160);
     EXPECT_EQ(capture_state.y, image_h - 160);
+}
+
+TEST_F(capture_test, the_square_is_two_xor_outlines_at_the_windows_zoom) {
+    size_view(image_w, image_h, 2);
+    brick(shader_leaf({1, 2, 3}));
+    fill_image([](int, int) { return 0x404040u; });
+    render_win_blit_all();
+    capture_start();
+    ASSERT_EQ(capture_state.active, 1);
+    const int left = capture_state.x * 2, top = capture_state.y * 2, side = 320;
+    const int y = top + 50;
+    EXPECT_EQ(pixel(render_window, left, y), 0x404040u ^ 0xFFFFFFu);
+    EXPECT_EQ(pixel(render_window, left - 1, y), 0x404040u ^ 0xFFFFFFu);
+    EXPECT_EQ(pixel(render_window, left + 1, y), 0x404040u);
+    EXPECT_EQ(pixel(render_window, left + side - 1, y), 0x404040u ^ 0xFFFFFFu);
+    EXPECT_EQ(pixel(render_window, left + side, y), 0x404040u ^ 0xFFFFFFu);
+    EXPECT_EQ(pixel(render_window, left + side - 2, y), 0x404040u);
+    // A blit of the view goes under the square, not over it.
+    render_win_blit_all();
+    EXPECT_EQ(pixel(render_window, left, y), 0x404040u ^ 0xFFFFFFu);
+    capture_stop();
+    EXPECT_EQ(pixel(render_window, left, y), 0x404040u);
+    EXPECT_EQ(pixel(render_window, left - 1, y), 0x404040u);
 }
 
 TEST_F(capture_test, an_image_smaller_than_the_square_does_not_start_at_any_zoom) {
