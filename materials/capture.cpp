@@ -219,11 +219,13 @@ int capture_save() {
         for (int n = 0;; ++n) {
             const std::string from = old_stem + std::to_string(n) + ".tga", to = stem + std::to_string(n) + ".tga";
             if (!folder_enter_shaders() || !file_exists(from.c_str())) break;
+            const bool existed = file_exists(to.c_str()) != 0;
             if (!file_copy(from.c_str(), folder_shaders.number, folder_shaders.path.c_str(), to.c_str(),
                            folder_shaders.number, folder_shaders.path.c_str()))
                 continue;
             db_rename_add(from.c_str(), to.c_str());
-            made.push_back(to);
+            // Only what this capture made is taken back when it fails.
+            if (!existed) made.push_back(to);
         }
     }
     bool written = folder_enter_shaders() && qsd_write_file(m->graph, m->tree, name.c_str());

@@ -415,6 +415,8 @@ void lib_cat_delete(widget* w, int, int, int) {
 }
 
 void lib_cat_rename(widget*, int, int, int) {
+    // A box closed without an answer (the interface read again) leaves no rename pending.
+    if (S.renaming && !box_state.open) lib_cat_rename_answer(0, nullptr);
     if (!valid(lib_current_category) || S.renaming) return;
     status_show_message(lib_cat_help_rename);
     const char* label = lib_categories[size_t(lib_current_category)].labels[lib_language];

@@ -395,6 +395,8 @@ TEST_P(capture_failures, leave_no_file_of_the_capture_and_no_entry) {
     if (GetParam().pictures) {
         write_file(shaders("S0.tga"), "picture 0");
         write_file(shaders("S1.tga"), "picture 1");
+        // A picture of the new name made before the capture stays.
+        write_file(shaders("ZZ001.tga"), "older");
     }
     brick(shader_leaf({1, 2, 3}), "S.qsd");
     const std::set<std::string> before = shader_files();
