@@ -9,6 +9,7 @@
 #include "materials/lib_browser.h"
 #include "materials/shader_library.h"
 #include "render/render_display.h"
+#include "ui/grow_height.h"
 #include "ui/itf_windows.h"
 #include "ui/platform/draw_port.h"
 #include "ui/platform/overlay.h"
@@ -111,14 +112,6 @@ bool key_step_due() {
     S.stepped = 1;
     S.last_key_ms = now;
     return true;
-}
-
-void outline(const window_rec* window, int width, int height) {
-    win_overlay_begin();
-    gfx_set_colour(0xFFFFFF);
-    gfx_move_to(window->x, window->y);
-    gfx_frame_rect(width, height);
-    win_overlay_end();
 }
 
 void rebuild() {
@@ -471,25 +464,10 @@ void lib_cat_scroll_up(widget*, int, int, int) {
 
 void lib_cat_grow(window_rec* window) {
     if (!window || window != itf_window_of(lib_cat_window)) return;
-    const uint32_t generation = window->generation;
     int width = 0, start = 0;
     win_get_size(window, &width, &start);
-    const int press_y = win_pointer_main.y;
-    int height = start;
-    bool drawn = false;
-    while (win_pump_button()) {
-        if (!win_alive(window, generation)) return;
-        const int h = static_cast<int>(
-            std::clamp<int64_t>(int64_t(start) + win_pointer_main.y - press_y, lib_cat_min_height, lib_cat_max_height));
-        if (drawn && h == height) continue;
-        if (drawn) outline(window, width, height);
-        height = h;
-        outline(window, width, height);
-        drawn = true;
-    }
-    if (!win_alive(window, generation)) return;
-    if (drawn) outline(window, width, height);
-    if (height == start) return;
+    const int height = win_grow_height(window, lib_cat_min_height, lib_cat_max_height);
+    if (height < 0 || height == start) return;
     itf_set_window_size(lib_cat_window, width, height);
     rebuild();
 }
