@@ -126,7 +126,8 @@ protected:
         ASSERT_EQ(inst_add_image_formats(), 1);
         make_folder(path("resource"));
         for (const char* name : {"quilvar0.mes", "quilvar1.mes", "quilvar0.itf", "quilvar1.itf"})
-            write_file(path(std::string("resource/") + name), read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/" + name));
+            write_file(path(std::string("resource/") + name),
+                       read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/" + name));
         make_folder(path("shaders"));
         make_folder(path("src"));
         folder_init();

@@ -37,7 +37,8 @@ std::vector<list_category> many_categories() {
 
 std::string source_of_120() {
     std::string text = "0\n";
-    for (int i = 0; i < 120; ++i) text += "> c" + std::to_string(i) + (i == 0 ? "\n s.qsd S\n" : "\n t" + std::to_string(i) + ".qsd T\n");
+    for (int i = 0; i < 120; ++i)
+        text += "> c" + std::to_string(i) + (i == 0 ? "\n s.qsd S\n" : "\n t" + std::to_string(i) + ".qsd T\n");
     return text;
 }
 

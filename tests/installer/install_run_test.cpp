@@ -233,7 +233,8 @@ TEST_F(install_run_test, the_language_column_is_added_once_and_made_current) {
     ASSERT_EQ(inst_install_with_language(), 1);
     test_set_step_hook({});
     EXPECT_EQ(read_file(shaders(lib_list_name)),
-              written_list({0, 1}, {{{"Set"}, {{"old.qsd", {"Old", ""}}}}, {{"Nouveaux shaders", "Nouveaux shaders"}, {{"a.qsd", {"A", "A"}}}}}));
+              written_list({0, 1}, {{{"Set"}, {{"old.qsd", {"Old", ""}}}},
+                                    {{"Nouveaux shaders", "Nouveaux shaders"}, {{"a.qsd", {"A", "A"}}}}}));
     ASSERT_FALSE(current.empty());
     for (int c : current) EXPECT_EQ(c, 1);
     // The live entry adds none.
