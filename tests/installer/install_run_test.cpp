@@ -9,6 +9,7 @@
 
 #include "install_fixture.h"
 #include "ui/itf_windows.h"
+#include "ui/platform/pump.h"
 #include "ui/widget_lines.h"
 
 namespace {
@@ -219,6 +220,29 @@ TEST_F(install_run_test, a_cancelled_dialog_or_a_missing_window_20_changes_nothi
     EXPECT_FALSE(exists(shaders(lib_old_list_name)));
     EXPECT_TRUE(alerts_seen().empty());
     EXPECT_TRUE(message_boxes.shown.empty());
+}
+
+TEST_F(install_run_test, ctrl_held_at_the_end_leaves_the_list_unwritten_and_the_shaders_installed) {
+    const std::string list = "0\n> Set\n old.qsd Old\n";
+    write_file(shaders(lib_list_name), list);
+    put({{"old.qsd", s_twin}}, shaders());
+    put({{"a.qsd", s_a}}, src());
+    test_key_down(key_ctrl);
+    ASSERT_TRUE(test_pump_all());
+    ASSERT_EQ(win_ctrl_down(), 1);
+    ASSERT_EQ(inst_install_run(), 1);
+    EXPECT_EQ(read_file(shaders(lib_list_name)), list);
+    EXPECT_EQ(installed(), (file_map{{"old.qsd", s_twin}, {"a.qsd", s_a}}));
+}
+
+TEST_F(install_run_test, the_source_is_asked_with_label_264) {
+    std::string title;
+    test_answer_file_dialogs([&](const file_dialog_request& r, std::string&, std::string&) {
+        title = r.title;
+        return false;
+    });
+    EXPECT_EQ(inst_install_run(), 0);
+    EXPECT_EQ(title, msg_text(264));
 }
 
 TEST_F(install_run_test, the_language_column_is_added_once_and_made_current) {
