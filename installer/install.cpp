@@ -343,6 +343,8 @@ int inst_install() {
     inst_state.failed = 0;
     win_walk_folder(source.c_str(), inst_walk_file, 1);
     if (inst_state.something_installed) inst_merge_or_new_category(-1, source.c_str());
+    // A source list read whole into an empty library brings its own columns.
+    if (add_language) ensure_language_column();
     inst_state.installed_names.clear();
     cursor_busy(0);
     lib_write_list();

@@ -267,6 +267,15 @@ TEST_F(install_run_test, the_language_column_is_added_once_and_made_current) {
     EXPECT_EQ(written.substr(0, written.find('\n') + 1), written_list({0, 1}, {}));
 }
 
+TEST_F(install_run_test, the_language_column_stays_when_the_source_list_is_read_whole) {
+    folder_enter_resource();
+    msg_load(1);
+    put({{"a.qsd", s_a}}, src());
+    write_file(src(lib_list_name), "0\n> Set\n a.qsd A\n");
+    ASSERT_EQ(inst_install_with_language(), 1);
+    EXPECT_EQ(read_file(shaders(lib_list_name)), written_list({0, 1}, {{{"Set"}, {{"a.qsd", {"A"}}}}}));
+}
+
 TEST_F(install_run_test, the_helpers_append_a_group_and_an_entry_labelled_in_every_column) {
     lib_column_count = 2;
     lib_category* g = inst_append_group("Group");
