@@ -18,7 +18,6 @@
 #include "materials/shader_library.h"
 
 struct window_rec;
-struct lib_category;
 
 constexpr int inst_progress_window = 20;
 constexpr int inst_preview_item = 10;
