@@ -22,6 +22,8 @@
 #include "materials/panels.h"
 #include "materials/property_tree.h"
 #include "materials/shader_panel.h"
+#include "scene/shader_attach.h"
+#include "shading/graph.h"
 #include "shader_builder.h"
 #include "shading/texture.h"
 #include "ui/colour_picker.h"
@@ -312,6 +314,27 @@ TEST_F(pick_page_test, freeing_the_shown_grid_takes_the_page_and_gives_back_the_
     user_polls(1);
     user_release();
     user_polls(2);
+}
+
+TEST_F(pick_page_test, attaching_another_shader_frees_the_grid_while_its_page_shows_it) {
+    // A shader of one leaf, with no grid of its own.
+    write_file(path("shaders/slate.qsd"), "!# a shader\n\"slate.qsd\" \"A label\"\n0 0 100 100\n0 0 10 10\n0 1 0\n1\n"
+                                          "> 1 50 0 0\n   0 0 10 10\n    0\n   0 0\n   -1 -1\n   0\n!#\n"
+                                          "e 100 100 100  0 0 0  0 0 0  0 0 0  6 1\n");
+    grid(two_by_two);
+    open_panel();
+    ASSERT_NE(pad(), nullptr);
+    material& m = material_table[0];
+    m.graph = sb.take(); // the material's own from here
+    std::strcpy(m.shader_file, "slate.qsd");
+    traite_block_map(&m, 1);
+    EXPECT_EQ(m.pick_grid, nullptr);
+    EXPECT_EQ(cpk_current, nullptr);
+    EXPECT_EQ(pad(), nullptr);
+    EXPECT_EQ(field(), nullptr);
+    EXPECT_EQ(cpk_pools.grids_taken, 0);
+    graph_free(m.graph);
+    m.graph = nullptr;
 }
 
 // ---- The mosaic
