@@ -408,11 +408,16 @@ void cpk_assign_picture(const cpk_cell* cell) {
     tree_map* map = file ? selected_map() : nullptr;
     if (!map) return;
     if (const texture* t = tex_find(file); t && t == tex_record(map->texture)) return;
+    inst_map_take_picture(map, file);
+}
+
+int inst_map_take_picture(tree_map* map, const char* file) {
+    if (!map || !file) return 0;
     const int32_t index = tex_add(file, folder_shaders.number, folder_shaders.path.c_str());
     if (!tex_load(index)) {
         // Nobody holds it, and a failed record is never tried again while it is held.
         tex_release(index);
-        return;
+        return 0;
     }
     const int32_t old = map->texture;
     const bool held = !(map->map_flags & MAP_NO_TEXREF);
@@ -422,6 +427,7 @@ void cpk_assign_picture(const cpk_cell* cell) {
     if (old >= 0 && held) tex_release(old);
     sel_derive_node_pointers();
     render_redo_current_material();
+    return 1;
 }
 
 void cpk_page_closed() {}

@@ -13,6 +13,7 @@ struct rgb_triple;
 struct cpk_grid;
 struct cpk_cell;
 struct graph;
+struct tree_map;
 
 // The page's widgets in the picker's host window, and the background as the pad draws it.
 struct cpk_page_rec {
@@ -61,6 +62,9 @@ void cpk_show_name(const char* text);
 // The cell's picture becomes the texture of the selected image map, which is re-shaded; nothing without
 // a picture, a selected map, or when the picture cannot be loaded.
 void cpk_assign_picture(const cpk_cell* cell);
+// The map takes the picture of the shaders folder as its texture (the old one released) and the current
+// material is shaded again; 0 when the picture cannot be loaded, the map then as it was.
+int inst_map_take_picture(tree_map* map, const char* file);
 void cpk_page_closed();
 // The page's widgets gone (the picker closes, or the grid it shows is freed).
 void cpk_page_drop();

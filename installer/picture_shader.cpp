@@ -12,11 +12,11 @@
 #include "images/catalog.h"
 #include "images/image_file.h"
 #include "images/run_length.h"
+#include "installer/pick_page.h"
 #include "materials/lib_browser.h"
 #include "materials/property_tree.h"
 #include "materials/selection.h"
 #include "materials/shader_library.h"
-#include "render/reshade.h"
 #include "scene/db_writer.h"
 #include "scene/scene_model.h"
 #include "scene/tree_lines.h"
@@ -153,24 +153,6 @@ void insert_entry(const std::string& file, const char* label) {
     lib_browser_show(c.entry_count, c.entries, lib_browser_first_visible());
 }
 
-// The map takes the new picture and its pixels are shaded again; false when it cannot be loaded.
-bool give_picture(tree_map* map, const std::string& name) {
-    const int32_t index = tex_add(name.c_str(), folder_shaders.number, folder_shaders.path.c_str());
-    if (!tex_load(index)) {
-        tex_release(index);
-        return false;
-    }
-    const int32_t old = map->texture;
-    const bool held = !(map->map_flags & MAP_NO_TEXREF);
-    map->texture = index;
-    map->map_flags &= ~MAP_NO_TEXREF;
-    map->picture_kept = 0;
-    if (old >= 0 && held) tex_release(old);
-    sel_derive_node_pointers();
-    render_redo_current_material();
-    return true;
-}
-
 } // namespace
 
 int inst_import_picture_shader() {
@@ -235,7 +217,7 @@ int inst_import_picture_shader() {
 
     folder_enter_shaders();
     tree_map* target = selected->kind == 'm' ? static_cast<tree_map*>(selected) : map;
-    give_picture(target, imported);
+    inst_map_take_picture(target, imported.c_str());
     insert_entry(reserved, m->name);
     text_copy(m->shader_file, reserved.c_str(), material_name_size);
     return 1;

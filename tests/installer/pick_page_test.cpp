@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../ui/glue_fixture.h"
+#include "installer_glue_fixture.h"
+#include "test_targa.h"
 #include "../ui/user_steps.h"
 #include "app/thumb_cache.h"
 #include "core/file_io.h"
@@ -35,45 +36,14 @@ namespace {
 
 constexpr uint32_t red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF, white = 0xFFFFFF, lines = 0x102030;
 
-// A true-colour Targa of one colour, written here byte by byte, rows from the bottom.
-void write_targa(const std::string& path, int w, int h, uint32_t colour) {
-    std::string s(18, '\0');
-    s[2] = 2;
-    s[12] = char(w & 0xFF);
-    s[13] = char(w >> 8);
-    s[14] = char(h & 0xFF);
-    s[15] = char(h >> 8);
-    s[16] = 24;
-    for (int i = 0; i < w * h; ++i) {
-        s += char(colour & 0xFF);
-        s += char(colour >> 8 & 0xFF);
-        s += char(colour >> 16 & 0xFF);
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(s.data(), 1, s.size(), f);
-    std::fclose(f);
-}
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-class pick_page_test : public glue_test {
+class pick_page_test : public installer_glue_test {
 protected:
     void SetUp() override {
-        glue_test::SetUp();
-        use_installer();
-        img_init();
-        ASSERT_EQ(inst_add_image_formats(), 1);
-        make_folder(path("shaders"));
-        ASSERT_TRUE(folder_set_shaders(0, path("shaders").c_str()));
-        make_materials(1);
-        paint(0, 7, 0, 7, 0, 0x204060);
-        std::memset(view_redo_mask, 0, mask_bytes());
-        view_dirty = 0;
+        installer_glue_test::SetUp();
         material& m = material_table[0];
         std::strcpy(m.shader_file, "stone.qsd");
         // An image map over the material's leaf, selected in the property tree.
-        write_targa(path("shaders/old.tga"), 4, 4, white);
+        write_test_targa(path("shaders/old.tga"), 4, 4, white);
         auto* map = static_cast<tree_map*>(tree_new_node('m'));
         map->child = m.tree;
         map->texture = tex_add("old.tga", folder_shaders.number, folder_shaders.path.c_str());
@@ -94,7 +64,7 @@ protected:
         while (cpk_grid_list) cpk_free_grid(cpk_grid_list);
         material_table[0].pick_grid = nullptr;
         material_table[0].graph = nullptr;
-        glue_test::TearDown();
+        installer_glue_test::TearDown();
         tex_free_all();
     }
 
@@ -130,6 +100,21 @@ protected:
         user_polls(2);
     }
     static int32_t packed(const rgb_triple& c) { return c.red << 16 | c.green << 8 | c.blue; }
+    struct pick_case {
+        int dx, dy;
+        int32_t colour;
+    };
+    // Each press, on a page that forgets the cell before it, gives the picker the cell's colour.
+    void expect_picks(std::initializer_list<pick_case> cases) {
+        for (const pick_case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+            seen.clear();
+            cpk_last_cell_colour = -1;
+            pick(c.dx, c.dy);
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(packed(seen.back()), c.colour);
+        }
+    }
     static const char* map_texture() {
         const texture* t = tex_record(the_map->texture);
         return t ? t->name : "(none)";
@@ -168,8 +153,8 @@ TEST_F(pick_page_test, the_panel_shows_the_page_of_the_materials_grid) {
     EXPECT_EQ(at(x + 45, y + 5), green);
     EXPECT_EQ(at(x + 5, y + 35), blue);
     EXPECT_EQ(at(x + 75, y + 55), white);
-    EXPECT_EQ(at(x + 40, y + 10), 0x102030u);
-    EXPECT_EQ(at(x + 60, y + 30), 0x102030u);
+    EXPECT_EQ(at(x + 40, y + 10), lines);
+    EXPECT_EQ(at(x + 60, y + 30), lines);
     EXPECT_EQ(at(x + 39, y + 10), red);
     EXPECT_EQ(at(x, y + 10), red) << "no line at the outer border";
     // The name field 15 pixels below, at least 100 wide, centred under the pad.
@@ -196,7 +181,7 @@ TEST_F(pick_page_test, a_grid_without_names_has_no_name_field_and_a_material_wit
 }
 
 TEST_F(pick_page_test, a_press_on_a_cell_gives_its_colour_name_and_picture) {
-    write_targa(path("shaders/brick.tga"), 8, 6, 0x804020);
+    write_test_targa(path("shaders/brick.tga"), 8, 6, 0x804020);
     grid(two_by_two);
     open_panel();
     pick(10, 7); // the red cell, top-left
@@ -229,39 +214,18 @@ TEST_F(pick_page_test, a_press_on_a_cell_gives_its_colour_name_and_picture) {
 TEST_F(pick_page_test, presses_on_the_far_edges_select_the_last_column_and_the_bottom_row) {
     grid(two_by_two);
     open_panel();
-    const struct {
-        int dx, dy;
-        uint32_t colour;
-    } cases[] = {
-        {80, 0, green},   // the right edge: one past the last column
-        {0, 60, blue},    // the bottom edge: a whole row past the last cell
-        {80, 60, white},
-        {0, 0, red},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
-        seen.clear();
-        cpk_last_cell_colour = -1;
-        pick(c.dx, c.dy);
-        ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(packed(seen.back()), int32_t(c.colour));
-    }
+    expect_picks({
+        {80, 0, int32_t(green)}, // the right edge: one past the last column
+        {0, 60, int32_t(blue)},  // the bottom edge: a whole row past the last cell
+        {80, 60, int32_t(white)},
+        {0, 0, int32_t(red)},
+    });
 }
 
 TEST_F(pick_page_test, a_grid_of_one_pixel_cells_picks_the_cell_under_the_pointer) {
     grid("3 2 3 2 \"\" \"\" N N \"\"\n1 0 0 a \"\" 2 0 0 b \"\" 3 0 0 c \"\"\n4 0 0 d \"\" 5 0 0 e \"\" 6 0 0 f \"\"\n");
     open_panel();
-    const struct {
-        int dx, dy, red;
-    } cases[] = {{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {0, 2, 4}, {1, 2, 5}, {3, 2, 6}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
-        seen.clear();
-        cpk_last_cell_colour = -1;
-        pick(c.dx, c.dy);
-        ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen.back().red, c.red);
-    }
+    expect_picks({{0, 0, 0x010000}, {1, 0, 0x020000}, {2, 0, 0x030000}, {0, 2, 0x040000}, {1, 2, 0x050000}, {3, 2, 0x060000}});
 }
 
 TEST_F(pick_page_test, a_colour_from_outside_selects_the_cell_of_the_maps_picture_first) {

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../ui/glue_fixture.h"
+#include "installer_glue_fixture.h"
+#include "test_targa.h"
 #include "app/thumb_cache.h"
 #include "core/file_io.h"
 #include "core/folders.h"
@@ -30,54 +31,17 @@
 
 namespace {
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-// A 24-bit Targa of w x h whose pixel (x, y from the top) is colour_at(x, y); rows stored from the top or
-// from the bottom.
-template <class F>
-void write_targa(const std::string& path, int w, int h, bool top_first, F colour_at) {
-    std::string s(18, '\0');
-    s[2] = 2;
-    s[12] = char(w & 0xFF);
-    s[13] = char(w >> 8);
-    s[14] = char(h & 0xFF);
-    s[15] = char(h >> 8);
-    s[16] = 24;
-    s[17] = top_first ? 0x20 : 0;
-    for (int row = 0; row < h; ++row) {
-        const int y = top_first ? row : h - 1 - row;
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = colour_at(x, y);
-            s += char(c & 0xFF);
-            s += char(c >> 8 & 0xFF);
-            s += char(c >> 16 & 0xFF);
-        }
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(s.data(), 1, s.size(), f);
-    std::fclose(f);
-}
-
 uint32_t gradient(int x, int y) { return uint32_t(x * 6) << 16 | uint32_t(y * 10) << 8 | 0x40; }
 // Even at half the size no two neighbours come within the coder's tolerance of each other.
 uint32_t blocks(int bx, int by) { return uint32_t(bx * 11 % 256) << 16 | uint32_t(by * 7 % 256) << 8 | 0x40; }
 
-class picture_shader_test : public glue_test {
+class picture_shader_test : public installer_glue_test {
 protected:
     void SetUp() override {
-        glue_test::SetUp();
-        use_installer();
-        img_init();
-        ASSERT_EQ(inst_add_image_formats(), 1);
-        for (const char* f : {"shaders", "pics"}) make_folder(path(f));
-        ASSERT_TRUE(folder_set_shaders(0, path("shaders").c_str()));
-        make_materials(1);
-        paint(0, 7, 0, 7, 0, 0x204060);
-        std::memset(view_redo_mask, 0, mask_bytes());
-        view_dirty = 0;
-        write_targa(path("shaders/wood0.tga"), 4, 4, false, [](int, int) { return 0x806040u; });
-        write_targa(path("shaders/wood1.tga"), 3, 2, false, [](int x, int) { return x ? 0x102030u : 0xA0B0C0u; });
+        installer_glue_test::SetUp();
+        make_folder(path("pics"));
+        write_test_targa(path("shaders/wood0.tga"), 4, 4, false, [](int, int) { return 0x806040u; });
+        write_test_targa(path("shaders/wood1.tga"), 3, 2, false, [](int x, int) { return x ? 0x102030u : 0xA0B0C0u; });
         write_file(path("shaders/wood.qsd"), "a shader");
         material& m = material_table[0];
         std::strcpy(m.shader_file, "wood.qsd");
@@ -92,18 +56,15 @@ protected:
         sel_derive_node_pointers();
         cur_panel = panel_mapping;
         answer("pic.tga");
-        alerts().clear();
-        err_observe_format([](int n, std::span<const msg_arg>) { alerts().push_back(n); });
     }
     void TearDown() override {
-        err_observe_format(nullptr);
         file_dialog_responder = nullptr;
         fio_clear_faults();
         lib_browser_close(0);
         mem_free(lib_browser.selected);
         lib_browser = lib_browser_state{};
         lib_free();
-        glue_test::TearDown();
+        installer_glue_test::TearDown();
         tex_free_all();
     }
     // The dialog answers with a picture of the "pics" folder, or cancels with "".
@@ -134,11 +95,6 @@ protected:
         return t ? t->name : "(none)";
     }
 
-    static std::vector<int>& alerts() {
-        static std::vector<int> seen;
-        return seen;
-    }
-
     static inline tree_map* the_map = nullptr;
 };
 
@@ -148,7 +104,7 @@ class picture_import : public picture_shader_test, public ::testing::WithParamIn
 
 TEST_P(picture_import, the_chosen_picture_replaces_the_shaders_map_in_a_new_shader) {
     const bool top_first = GetParam();
-    write_targa(path("pics/pic.tga"), 160, 100, top_first, [](int x, int y) { return blocks(x / 2, y / 2); });
+    write_test_targa(path("pics/pic.tga"), 160, 100, top_first, [](int x, int y) { return blocks(x / 2, y / 2); });
     write_file(path("shaders/ZZ01m.qsd"), "not in the way");
     ASSERT_EQ(inst_import_picture_shader(), 1);
     EXPECT_TRUE(alerts().empty());
@@ -222,7 +178,7 @@ TEST_F(picture_shader_test, with_the_browser_open_the_entry_stands_at_its_positi
     ASSERT_EQ(lib_browser_open_window(), 1);
     lib_browser_show(c->entry_count, c->entries, 1);
     lib_changed = 0;
-    write_targa(path("pics/pic.tga"), 8, 8, false, gradient);
+    write_test_targa(path("pics/pic.tga"), 8, 8, false, gradient);
     ASSERT_EQ(inst_import_picture_shader(), 1);
     ASSERT_EQ(c->entry_count, 4);
     EXPECT_STREQ(c->entries[1].file_name, "ZZ00m.qsd");
@@ -237,7 +193,7 @@ TEST_F(picture_shader_test, with_the_browser_open_the_entry_stands_at_its_positi
 }
 
 TEST_F(picture_shader_test, failures_leave_no_file_of_the_import) {
-    write_targa(path("pics/pic.tga"), 8, 8, false, gradient);
+    write_test_targa(path("pics/pic.tga"), 8, 8, false, gradient);
     write_file(path("pics/junk.tga"), "no picture at all");
     struct failure {
         const char* name;
