@@ -100,11 +100,24 @@ protected:
 
 } // namespace
 
-class picture_import : public picture_shader_test, public ::testing::WithParamInterface<bool> {};
+// How the chosen picture was made: by hand with its rows from the top or the bottom, or by netpbm.
+enum class made_by { rows_from_top, rows_from_bottom, pamtotga };
+
+class picture_import : public picture_shader_test, public ::testing::WithParamInterface<made_by> {};
 
 TEST_P(picture_import, the_chosen_picture_replaces_the_shaders_map_in_a_new_shader) {
-    const bool top_first = GetParam();
-    write_test_targa(path("pics/pic.tga"), 160, 100, top_first, [](int x, int y) { return blocks(x / 2, y / 2); });
+    const auto colour = [](int x, int y) { return blocks(x / 2, y / 2); };
+    if (GetParam() == made_by::pamtotga) {
+        if (!have("pamtotga")) GTEST_SKIP() << "netpbm is not installed";
+        std::string ppm = "P6 160 100 255\n";
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x)
+                for (int shift : {16, 8, 0}) ppm += char(colour(x, y) >> shift & 0xFF);
+        write_file(path("pics/pic.ppm"), ppm);
+        ASSERT_EQ(std::system(("pamtotga -norle '" + path("pics/pic.ppm") + "' > '" + path("pics/pic.tga") + "' 2>/dev/null").c_str()), 0);
+    } else {
+        write_test_targa(path("pics/pic.tga"), 160, 100, GetParam() == made_by::rows_from_top, colour);
+    }
     write_file(path("shaders/ZZ01m.qsd"), "not in the way");
     ASSERT_EQ(inst_import_picture_shader(), 1);
     EXPECT_TRUE(alerts().empty());
@@ -161,7 +174,8 @@ TEST_P(picture_import, the_chosen_picture_replaces_the_shaders_map_in_a_new_shad
     EXPECT_EQ(far, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(rows, picture_import, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(pictures, picture_import,
+                         ::testing::Values(made_by::rows_from_top, made_by::rows_from_bottom, made_by::pamtotga));
 
 TEST_F(picture_shader_test, with_the_browser_open_the_entry_stands_at_its_position) {
     for (const auto& f : std::filesystem::directory_iterator(std::string(QUILVAR_SOURCE_DIR) + "/resources"))
