@@ -10,7 +10,9 @@
 #include "app/thumb_cache.h"
 #include "core/folders.h"
 #include "core/messages.h"
+#include "core/program.h"
 #include "images/named_images.h"
+#include "installer/pick_page.h"
 #include "materials/control_paint.h"
 #include "materials/map_button.h"
 #include "materials/panels.h"
@@ -355,6 +357,8 @@ int ctl_panel_open(graph* g) {
     ctl_panel_wrec = itf_window_of(ctl_panel_window);
     itf_set_key_callback(ctl_panel_window, render_win_key_cb);
     picker_set_window(ctl_panel_window);
+    // The installer's picker offers the grid of the material's shader, when it has one.
+    if (g_profile.installer) cpk_set_current(cpk_grid_for_panel(g));
     ctl_first_swatch = nullptr;
     ctl_build_controls();
     if (ctl_first_swatch && wid_live(ctl_first_swatch->control[0])) wid_press_if_released(ctl_first_swatch->control[0]);
