@@ -346,7 +346,7 @@ int ctl_panel_open(graph* g) {
     ctl_panel_graph = g;
     if (ctl_panel_window == template_window) place_template_window(g);
     ctl_clear_swatch();
-    map_button_reserve();
+    map_button_reserve(ctl_panel_window);
     if (!itf_open_window(ctl_panel_window, 1, itf_on_paint, nullptr, ctl_panel_close, nullptr, nullptr, itf_on_move,
                          ctl_panel_reopen)) {
         ctl_panel_graph = nullptr;
@@ -358,7 +358,7 @@ int ctl_panel_open(graph* g) {
     ctl_first_swatch = nullptr;
     ctl_build_controls();
     if (ctl_first_swatch && wid_live(ctl_first_swatch->control[0])) wid_press_if_released(ctl_first_swatch->control[0]);
-    map_button_create();
+    map_button_create(ctl_panel_window);
     map_button_restyle();
     return 1;
 }
