@@ -304,7 +304,7 @@ void map_list_on_action(widget* w, int, int y, int line) {
         ls.edge_row = line;
         ls.edge_since = now;
     } else if (now - ls.edge_since > map_list_edge_wait_ms) {
-        wid_list_reveal(w, ls.bar.get(), target);
+        wid_list_scroll_to(w, ls.bar.get(), target < top ? top - 1 : top + 1, 0);
         ls.drag_row = target;
         ls.edge_since = now;
     }
@@ -320,6 +320,8 @@ void map_list_on_hover_after_press(widget* w, int, int, int line) {
     const int row = w && w == ls.list.get() && line >= 0 ? std::min(line, ls.count - 1) : -1;
     if (!m || !node || row < 0 || row == m->map_list_sel) return;
     if (!map_chain_move(*m, node, row)) return;
+    // The root may have changed.
+    sel_refresh_material_pointers();
     m->map_list_sel = row;
     ui_mark_selection_dirty();
     map_list_build();

@@ -227,3 +227,5 @@ void map_place_key(int key) {
     else
         render_default_key(key);
 }
+
+widget* map_place_field(int i) { return i >= 0 && i < int(dw.fields.size()) ? dw.fields[size_t(i)].get() : nullptr; }

@@ -39,3 +39,6 @@ void map_place_typed(int field, const char* text);
 void map_place_key(int key);
 // Cancel (70) and confirm (71): both close; confirm then applies.
 void map_place_confirm();
+// Field 0..3 (size u, size v, gap u, gap v) while the dialog is open, else null.
+struct widget;
+widget* map_place_field(int i);
