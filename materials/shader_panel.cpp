@@ -68,8 +68,9 @@ void place_template_window(graph* g) {
     int fw = 0, fh = 0;
     frame_size(fw, fh);
     const auto& r = g->window_rect;
-    const int w = std::clamp(r[2], 1, fw), h = std::clamp(r[3], 1, fh);
-    const int x = std::clamp(r[0], 0, fw - w), y = std::clamp(r[1], 0, fh - h);
+    // The mapping button's strip goes below the rectangle, within the frame too.
+    const int w = std::clamp(r[2], 1, fw), h = std::clamp(r[3], 1, std::max(1, fh - map_button_strip_height()));
+    const int x = std::clamp(r[0], 0, fw - w), y = std::clamp(r[1], 0, std::max(0, fh - h - map_button_strip_height()));
     itf_set_window_position(template_window, x, y);
     itf_set_window_size(template_window, w, h);
     itf_set_file_size(template_window, w, h);
