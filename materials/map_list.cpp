@@ -23,7 +23,9 @@
 #include "ui/interface_glue.h"
 #include "ui/itf_windows.h"
 #include "ui/platform/platform.h"
+#include "ui/platform/draw_port.h"
 #include "ui/platform/text.h"
+#include "ui/platform/window.h"
 #include "ui/question_box.h"
 #include "ui/status_line.h"
 #include "ui/widget_events.h"
@@ -93,6 +95,34 @@ void destroy_list() {
     if (w) wid_destroy(&w);
     ls.list.set(nullptr);
     ls.count = 0;
+}
+
+// An XOR frame of one row across the list, centred on y: drawn twice it is gone. White, as black would
+// leave every pixel as it was.
+void draw_outline(int y) {
+    widget* w = ls.list.get();
+    window_rec* window = itf_window_of(map_window);
+    if (!w || !window || ls.row_height < 1) return;
+    win_set_port(window);
+    gfx_set_colour(0xFFFFFF);
+    gfx_set_pen_mode(3);
+    gfx_move_to(w->x, y - ls.row_height / 2);
+    gfx_frame_rect(w->w, ls.row_height);
+    gfx_set_pen_mode(0);
+}
+
+void erase_outline() {
+    if (!ls.outline_drawn) return;
+    draw_outline(ls.outline_y);
+    ls.outline_drawn = 0;
+}
+
+void outline_at(int y) {
+    if (ls.outline_drawn && ls.outline_y == y) return;
+    erase_outline();
+    draw_outline(y);
+    ls.outline_y = y;
+    ls.outline_drawn = 1;
 }
 
 // The placement values of an open dialog are shared: a new map or a resize waits for it to close.
@@ -191,6 +221,7 @@ int32_t map_target_hit(int32_t index) {
 // ---- The list
 
 void map_list_destroy() {
+    erase_outline();
     destroy_list();
     widget* b = ls.bar.get();
     if (b) wid_destroy(&b);
@@ -201,6 +232,7 @@ void map_list_destroy() {
 }
 
 void map_list_build() {
+    erase_outline();
     destroy_list();
     make_bar();
     const std::vector<tree_map*> maps = current() ? listed_maps() : std::vector<tree_map*>{};
@@ -275,6 +307,7 @@ void map_list_on_action(widget* w, int, int y, int line) {
         wid_capture = 1;
         if (line < 0) return;
         if (line != m->map_list_sel || ls.forcing) {
+            erase_outline();
             map_list_select(line, 1);
             wid_set_current(nullptr);
             wid_set_hover_callback(map_list_on_hover_after_press);
@@ -287,14 +320,17 @@ void map_list_on_action(widget* w, int, int y, int line) {
         }
         return;
     }
-    if (line < 0) return;
+    if (line < 0) {
+        erase_outline();
+        return;
+    }
+    outline_at(y);
     ls.drag_row = line;
     // Held on an edge row with rows hidden beyond it, the list moves on by one after the wait.
     const int top = std::max(0, wid_list_top_index(w));
     int target = -1;
     if (line == top && top > 0) target = top - 1;
     if (line == top + ls.visible - 1 && top + ls.visible < ls.count) target = top + ls.visible;
-    (void)y;
     const uint32_t now = plat_run_ms();
     if (target < 0) {
         ls.edge_row = -1;
@@ -304,7 +340,9 @@ void map_list_on_action(widget* w, int, int y, int line) {
         ls.edge_row = line;
         ls.edge_since = now;
     } else if (now - ls.edge_since > map_list_edge_wait_ms) {
+        erase_outline();
         wid_list_scroll_to(w, ls.bar.get(), target < top ? top - 1 : top + 1, 0);
+        outline_at(y);
         ls.drag_row = target;
         ls.edge_since = now;
     }
@@ -312,6 +350,7 @@ void map_list_on_action(widget* w, int, int y, int line) {
 
 void map_list_on_hover_after_press(widget* w, int, int, int line) {
     wid_set_hover_callback(nullptr);
+    erase_outline();
     if (!ls.dragging) return;
     ls.dragging = 0;
     ls.edge_row = -1;

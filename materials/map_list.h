@@ -21,6 +21,9 @@ struct map_list_state_rec {
     int drag_row = -1;
     int edge_row = -1;
     uint32_t edge_since = 0;
+    // The row outline under the pointer, drawn in XOR: its centre's y in the panel window.
+    int outline_drawn = 0;
+    int outline_y = 0;
 };
 extern map_list_state_rec map_list_state;
 

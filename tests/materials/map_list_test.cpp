@@ -234,8 +234,10 @@ TEST_F(map_list_test, the_second_of_three_dragged_onto_row_0_becomes_the_root) {
     EXPECT_EQ(map_list_state.dragging, 1);
     user_move(panel_window(), list->x + 10, list->y + r0->y + r0->h / 2);
     user_polls(2);
+    EXPECT_EQ(map_list_state.outline_drawn, 1) << "the row's outline follows the pointer";
     user_release();
     user_polls(2);
+    EXPECT_EQ(map_list_state.outline_drawn, 0);
     EXPECT_EQ(map_list_state.dragging, 0);
     EXPECT_EQ(root_map(), second);
     EXPECT_EQ(second->child, first);
