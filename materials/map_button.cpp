@@ -79,11 +79,7 @@ void map_button_restyle() {
     wid_paint(b);
 }
 
-void map_button_remove() {
-    widget* b = button.get();
-    if (b) wid_destroy(&b);
-    button.set(nullptr);
-}
+void map_button_remove() { map_destroy_ref(button); }
 
 void map_button_on_release(widget* w, int, int, int) {
     if (!w || map_place.open) return;

@@ -91,9 +91,7 @@ void make_bar() {
 }
 
 void destroy_list() {
-    widget* w = ls.list.get();
-    if (w) wid_destroy(&w);
-    ls.list.set(nullptr);
+    map_destroy_ref(ls.list);
     ls.count = 0;
 }
 
@@ -223,9 +221,7 @@ int32_t map_target_hit(int32_t index) {
 void map_list_destroy() {
     erase_outline();
     destroy_list();
-    widget* b = ls.bar.get();
-    if (b) wid_destroy(&b);
-    ls.bar.set(nullptr);
+    map_destroy_ref(ls.bar);
     ls.dragging = 0;
     ls.drag_row = ls.edge_row = -1;
     if (wid_hover_callback == map_list_on_hover_after_press) wid_set_hover_callback(nullptr);

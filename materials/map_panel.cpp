@@ -72,11 +72,7 @@ tree_map* current_map() {
 
 widget* get(const wid_ref& r) { return r.get(); }
 
-void destroy(wid_ref& r) {
-    widget* w = r.get();
-    if (w) wid_destroy(&w);
-    r.set(nullptr);
-}
+void destroy(wid_ref& r) { map_destroy_ref(r); }
 
 int32_t channel(double v) { return std::clamp(double_to_i32(v), 0, 255); }
 rgb_triple grey_of(int32_t v) { return {v, v, v}; }
@@ -216,15 +212,7 @@ void show_cross(bool on) {
 void on_new(widget*, int, int, int) { map_new_on_release(); }
 void on_delete(widget*, int, int, int) { map_delete_on_release(); }
 
-widget* make_button(int item, wid_callback release) {
-    widget* w = wid_create_for_item(map_window, item, WID_BUTTON, nullptr);
-    if (!w) return nullptr;
-    wid_set_press_feedback(w, 1);
-    wid_set_transparent_text(w, 1);
-    w->callbacks.release = release;
-    wid_show(w, 1);
-    return w;
-}
+widget* make_button(int item, wid_callback release) { return map_make_button(map_window, item, release); }
 
 slider_group* make_group(int item, double lo, double hi, wid_callback cb) {
     return wid_make_slider_group(map_window, item, item + 1, -1, nullptr, lo, hi, lo, cb);
@@ -243,6 +231,22 @@ void free_controls() {
 }
 
 } // namespace
+
+widget* map_make_button(int window, int item, wid_callback release) {
+    widget* w = wid_create_for_item(window, item, WID_BUTTON, nullptr);
+    if (!w) return nullptr;
+    wid_set_press_feedback(w, 1);
+    wid_set_transparent_text(w, 1);
+    w->callbacks.release = release;
+    wid_show(w, 1);
+    return w;
+}
+
+void map_destroy_ref(wid_ref& r) {
+    widget* w = r.get();
+    if (w) wid_destroy(&w);
+    r.set(nullptr);
+}
 
 int32_t map_toggle_bit(int value) {
     switch (value) {

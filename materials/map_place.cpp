@@ -9,6 +9,7 @@
 #include "core/strings.h"
 #include "core/units.h"
 #include "materials/map_list.h"
+#include "materials/map_panel.h"
 #include "render/render_keys.h"
 #include "ui/interface_glue.h"
 #include "ui/itf_windows.h"
@@ -36,11 +37,7 @@ struct dialog_widgets {
 };
 dialog_widgets dw;
 
-void destroy(wid_ref& r) {
-    widget* w = r.get();
-    if (w) wid_destroy(&w);
-    r.set(nullptr);
-}
+void destroy(wid_ref& r) { map_destroy_ref(r); }
 
 void show_field(int field, double v) {
     widget* w = dw.fields[size_t(field)].get();
@@ -78,15 +75,7 @@ void on_confirm(widget* w, int, int, int) {
 void on_key(window_rec*, int key) { map_place_key(key); }
 void on_unload(window_rec*) { map_place_close(); }
 
-widget* make_button(int item, wid_callback release) {
-    widget* w = wid_create_for_item(map_place_window, item, WID_BUTTON, nullptr);
-    if (!w) return nullptr;
-    wid_set_press_feedback(w, 1);
-    wid_set_transparent_text(w, 1);
-    w->callbacks.release = release;
-    wid_show(w, 1);
-    return w;
-}
+widget* make_button(int item, wid_callback release) { return map_make_button(map_place_window, item, release); }
 
 } // namespace
 
