@@ -3,6 +3,7 @@
 // deleting a map.
 #include "map_panel_fixture.h"
 #include "ui/platform/keyboard.h"
+#include "ui/colour_value_list.h"
 #include "ui/widget_text.h"
 
 namespace {
@@ -297,6 +298,13 @@ TEST_F(map_list_test, deleting_the_only_map_leaves_no_list_and_one_reference_les
     EXPECT_EQ(root_map(), nullptr);
     EXPECT_EQ(material_table[wall].map_list_sel, 0);
     EXPECT_FALSE(wid_is_enabled(map_panel_state.delete_button.get()));
+    EXPECT_FALSE(wid_is_enabled(map_panel_state.size->slider));
+    for (int r = 0; r < 3; ++r) {
+        const rgb_triple* c = plist_row_colour(r);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->red + c->green + c->blue, 3 * 127) << "grey swatch " << r;
+    }
+    EXPECT_EQ(map_panel_state.pad.get(), nullptr);
     const texture* rec = tex_record(t);
     EXPECT_TRUE(refs == 1 ? rec == nullptr || rec->refs == 0 : rec->refs == refs - 1);
     // The undo has nothing to put back.
