@@ -5,6 +5,7 @@
 
 #include "app/thumb_cache.h"
 #include "map_panel_fixture.h"
+#include "ui/platform/cursor.h"
 #include "ui/platform/keyboard.h"
 
 namespace {
@@ -277,6 +278,41 @@ TEST_F(map_panel_test, the_strip_gives_control_panels_the_mapping_button_with_it
     EXPECT_EQ(cur_panel, panel_mapping);
     map_button_remove();
     itf_close_window(103);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(map_panel_test, the_idle_cursors_show_where_ctrl_places_and_the_pad_shows_the_offset_while_ctrl_is_held) {
+    open_panel();
+    const auto [wx, wy] = view_point(20, 20);
+    win_activate(render_window);
+    user_move(render_window, wx, wy);
+    map_render_idle(render_window);
+    EXPECT_EQ(win_cursor_index, 0);
+    user_key(key_ctrl, true);
+    map_render_idle(render_window);
+    EXPECT_EQ(win_cursor_index, 18);
+    user_key(key_ctrl, false);
+
+    widget* pad = map_panel_state.pad.get();
+    ASSERT_NE(pad, nullptr);
+    win_activate(panel_window());
+    user_move(panel_window(), pad->x + map_panel_state.thumb_x + 10, pad->y + map_panel_state.thumb_y + 10);
+    map_panel_idle(panel_window());
+    EXPECT_EQ(win_cursor_index, 24);
+    EXPECT_EQ(map_panel_state.cross, 0);
+    user_key(key_ctrl, true);
+    map_panel_idle(panel_window());
+    EXPECT_EQ(win_cursor_index, 18);
+    EXPECT_EQ(map_panel_state.cross, 1);
+    user_key(key_ctrl, false);
+    map_panel_idle(panel_window());
+    EXPECT_EQ(map_panel_state.cross, 0);
+    user_move(panel_window(), 2, 2);
+    map_panel_idle(panel_window());
+    EXPECT_EQ(win_cursor_index, 0);
 }
 
 } // namespace
