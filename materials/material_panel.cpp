@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/commands.h"
+#include "app/transform_palette.h"
 #include "core/colour_models.h"
 #include "core/messages.h"
 #include "core/program.h"
@@ -135,7 +136,10 @@ void mat_panel_open(int argument) {
     plist.value_changed = nullptr;
     plist.row_selected = nullptr;
     mat_panel_refresh();
-    if (argument == 0) ptree_build(window);
+    if (argument == 0) {
+        ptree_build(window);
+        xform_palette_open(window);
+    }
     if (st.has_list && cur_node) plist_select_row(cur_node->mark);
     map_button_restyle();
     ui_refresh_suspended = 0;
@@ -153,6 +157,7 @@ void mat_panel_close(window_rec*) {
     wid_erase_enabled = 0;
     free_controls();
     ptree_close();
+    xform_palette_close();
     map_button_remove();
     wid_erase_enabled = saved;
     if (st.window) {
