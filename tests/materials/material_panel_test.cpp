@@ -1,9 +1,12 @@
 // The material colour panel: the gloss and shininess conversions, the compact and full layouts opened on
 // the current leaf, their edits written into the shading record, and the refresh in place.
 #include <cmath>
+#include <vector>
 
 #include "materials/material_panel.h"
 #include "materials/panels.h"
+#include "materials/property_tree.h"
+#include "ui/colour_picker.h"
 #include "tests/ui/glue_fixture.h"
 #include "ui/colour_value_list.h"
 #include "ui/itf_windows.h"
@@ -47,6 +50,10 @@ protected:
         make_two_seen_materials();
         sel_set_material(0);
         sel_derive_node_pointers();
+    }
+    void open_compact() {
+        panel_open(panel_material);
+        ASSERT_EQ(mat_panel_state.window, mat_window_compact);
     }
     void TearDown() override {
         panel_close();
@@ -129,6 +136,50 @@ TEST_F(material_panel, switching_the_classic_layout_rebuilds_and_the_same_layout
     panel_open(panel_material);
     EXPECT_EQ(mat_panel_state.window, mat_window_full);
     EXPECT_EQ(itf_window_of(mat_window_compact), nullptr);
+}
+
+// The window's pixels over a widget.
+std::vector<uint32_t> pixels_of(const widget* w) {
+    std::vector<uint32_t> out;
+    const plat_surface s = native_client(wid_window(w)->hwnd);
+    for (int y = w->y; y < w->y + w->h && y < s.height; ++y)
+        for (int x = w->x; x < w->x + w->w && x < s.width; ++x) out.push_back(s.row(y)[x] & 0xFFFFFF);
+    return out;
+}
+
+TEST_F(material_panel, the_indicator_shows_pressed_while_the_material_reflects) {
+    open_compact();
+    ASSERT_NE(mat_panel_state.indicator, nullptr);
+    const std::vector<uint32_t> dull = pixels_of(mat_panel_state.indicator);
+    wid_set_slider_group_value(mat_panel_state.gloss, 2.0, 2);
+    const std::vector<uint32_t> shiny = pixels_of(mat_panel_state.indicator);
+    EXPECT_NE(dull, shiny);
+    wid_set_slider_group_value(mat_panel_state.gloss, 1.0, 2);
+    EXPECT_EQ(pixels_of(mat_panel_state.indicator), dull);
+}
+
+TEST_F(material_panel, a_picked_colour_becomes_the_diffuse_and_recolours_the_leaf_button) {
+    // Material 0: a split over two leaves, the second one selected.
+    panel_close();
+    auto* c = static_cast<tree_checker*>(tree_new_node('c'));
+    c->child = tree_new_node('e');
+    c->child2 = tree_new_node('e');
+    tree_free(material_table[0].tree);
+    material_table[0].tree = c;
+    material_table[0].ptree_button_sel = 1;
+    sel_set_material(0);
+    sel_derive_node_pointers();
+    open_compact();
+    ASSERT_EQ(ptree_state.button_count, 2);
+    const rgb_triple picked{10, 200, 30};
+    picker_set_colour(&picked, 1);
+    ASSERT_NE(cur_colour, nullptr);
+    EXPECT_EQ(cur_colour->diffuse.green, 200);
+    widget* b = ptree_state.buttons[1].live();
+    ASSERT_NE(b, nullptr);
+    bool shown = false;
+    for (uint32_t p : pixels_of(b)) shown = shown || (p & 0xFFFFFF) == 0x0AC81Eu;
+    EXPECT_TRUE(shown) << "the leaf's button shows the picked colour";
 }
 
 } // namespace
