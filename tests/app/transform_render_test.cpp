@@ -5,6 +5,7 @@
 #include "materials/panels.h"
 #include "shading/texture_tree.h"
 #include "sky_scene_fixture.h"
+#include "ui/marker.h"
 #include "ui/widget_items.h"
 
 namespace {
@@ -75,6 +76,44 @@ TEST_F(transform_render, gloss_reshades_as_a_fresh_render) {
     EXPECT_TRUE(changed_from(before)) << "the highlight shows";
     wid_set_slider_group_value(mat_panel_state.shininess, 1.0, 2);
     EXPECT_NEAR(cur_colour->spec_exponent, 10, 1e-9);
+    expect_reshade_as_fresh(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(transform_render, two_points_on_the_box_turn_the_texture_and_reshade_as_a_fresh_render) {
+    // Two view pixels of the left box, far apart in the view.
+    int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    for (int y = 0; y < view_height; ++y)
+        for (int x = 0; x < view_width; ++x) {
+            const auto h = root(x, y);
+            if (!h || h->material != 0) continue;
+            if (x0 < 0) x0 = x, y0 = y;
+            x1 = x, y1 = y;
+        }
+    ASSERT_GE(x0, 0);
+    ASSERT_TRUE(x0 != x1 || y0 != y1);
+    wid_press(xform_palette.orient);
+    wid_set_current(nullptr); // the press is over
+    ASSERT_TRUE(xform_palette.orienting);
+    const int zoom = view_zoom > 0 ? view_zoom : 1;
+    // The render view's press hook, as a click there calls it.
+    ASSERT_EQ(render_view_widget->callbacks.press, xform_orient_press);
+    xform_orient_press(render_view_widget, x0 * zoom, (view_last_row - y0) * zoom, -1);
+    xform_orient_press(render_view_widget, x1 * zoom, (view_last_row - y1) * zoom, -1);
+    ASSERT_GE(marker.point2.x, 0) << "both points placed";
+    const vec3 a = xform_points.first, b = xform_points.second;
+    vec3 d{a.x - b.x, a.y - b.y, a.z - b.z};
+    const double n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    ASSERT_GT(n, 0);
+    const vec3& axis = xform_palette.axis_choice == 0   ? checker->axis_u
+                       : xform_palette.axis_choice == 1 ? checker->axis_v
+                                                        : checker->axis_w;
+    EXPECT_NEAR((axis.x * d.x + axis.y * d.y + axis.z * d.z) / n, 1, 1e-6);
+    xform_cancel_orient();
+    EXPECT_FALSE(xform_palette.orienting);
     expect_reshade_as_fresh(nullptr);
 }
 
