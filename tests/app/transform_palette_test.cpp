@@ -50,6 +50,8 @@ protected:
         material_table[0].tree = checker;
         material_table[0].tex_scale = 1;
         material_table[1].tex_scale = 1;
+        // Material 1 a plain leaf, also where an earlier test in this process left it without a tree.
+        if (!material_table[1].tree) material_table[1].tree = tree_new_node('e');
         open_view_window();
         sel_set_material(0);
         sel_derive_node_pointers();
