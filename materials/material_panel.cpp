@@ -117,7 +117,7 @@ void mat_panel_open(int argument) {
     if (!same) {
         panel_close();
         const bool simple = argument == 0 || ui_classic_panels;
-        map_button_reserve();
+        map_button_reserve(window);
         if (!itf_open_window(window, 1, itf_on_paint, mat_panel_close, nullptr, nullptr, nullptr, itf_on_move,
                              mat_panel_reopen))
             return;
@@ -128,7 +128,7 @@ void mat_panel_open(int argument) {
             build_full(window);
         else
             build_compact(window, simple);
-        map_button_create();
+        map_button_create(window);
         cur_panel = code_for(argument);
     }
     ui_refresh_suspended = 1;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "materials/map_button.h"
 #include "materials/material_panel.h"
 #include "materials/panels.h"
 #include "materials/property_tree.h"
@@ -136,6 +137,24 @@ TEST_F(material_panel, switching_the_classic_layout_rebuilds_and_the_same_layout
     panel_open(panel_material);
     EXPECT_EQ(mat_panel_state.window, mat_window_full);
     EXPECT_EQ(itf_window_of(mat_window_compact), nullptr);
+}
+
+TEST_F(material_panel, both_layouts_carry_the_mapping_button_below_their_own_items) {
+    for (int classic : {0, 1}) {
+        SCOPED_TRACE(classic);
+        ui_classic_panels = classic;
+        const int window = classic ? mat_window_full : mat_window_compact;
+        int fw = 0, fh = 0;
+        ASSERT_TRUE(itf_file_size(window, &fw, &fh));
+        panel_open(panel_material);
+        ASSERT_EQ(mat_panel_state.window, window);
+        const widget* b = map_button_widget();
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(wid_window(b), itf_window_of(window));
+        EXPECT_GE(b->y, fh) << "in the strip below the window's items";
+        panel_close();
+        EXPECT_EQ(map_button_widget(), nullptr);
+    }
 }
 
 // The window's pixels over a widget.
