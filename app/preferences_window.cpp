@@ -113,8 +113,9 @@ void fill_items() {
     ui_refresh_suspended = kept;
 }
 
-widget* make_text(int item) {
-    widget* w = wid_create_for_item(pref_window, item, WID_TEXT, nullptr);
+// A null text shows the item's label message; a value's text needs a line of its own.
+widget* make_text(int item, const char* text = nullptr) {
+    widget* w = wid_create_for_item(pref_window, item, WID_TEXT, text);
     if (w) wid_show(w, 1);
     return w;
 }
@@ -162,8 +163,8 @@ bool build_window() {
         wid_show(pad, 1);
     }
     st.pad.set(pad);
-    st.width_text.set(make_text(width_item));
-    st.height_text.set(make_text(height_item));
+    st.width_text.set(make_text(width_item, " "));
+    st.height_text.set(make_text(height_item, " "));
     tog_add(pref_toggle_group, 1, pref_window, 31, 30, -1, pref_reflex_chosen);
     tog_add(pref_toggle_group, 2, pref_window, 33, 32, -1, pref_reflex_chosen);
     tog_link_group(pref_toggle_group);
@@ -454,6 +455,8 @@ void pref_language_popup(widget*, int, int, int) {
     msg_load(language_table.entries[size_t(chosen)].file_number);
     lib_select_language();
     db_translate_shader_names();
+    // The new menus come without the state this window keeps them in.
+    cmd_menus_edit_only();
     wid_set_line_text(st.language.get(), 0, language_name(), 3);
 }
 
