@@ -32,6 +32,9 @@ void pref_set_language(int index) {
 namespace {
 
 constexpr const char* temp_pattern = "qvlprf%d.tmp";
+
+// An end before the start-up read (a fatal one) would replace the user's file with the built-in defaults.
+bool prefs_read = false;
 constexpr int alert_cannot_create = 21;
 
 // The first line of a message file, without control characters and quotes; empty when it cannot be read.
@@ -112,12 +115,13 @@ void pref_startup_read() {
     const int number = language_table.count > 0
                            ? language_table.entries[static_cast<size_t>(language_table.current)].file_number
                            : 0;
+    prefs_read = true;
     // The messages bring that language's menus with them.
     msg_load(number);
 }
 
 void pref_write() {
-    if (!g_profile.writes_prefs || !folder_enter_prefs()) return;
+    if (!g_profile.writes_prefs || !prefs_read || !folder_resource.flag || !folder_enter_prefs()) return;
     const std::string target = g_profile.prefs_files[0];
     fio_stream out;
     std::string tmp;

@@ -66,7 +66,7 @@ void pref_startup_read();
 // A folder path the file can hold between its quotes.
 bool pref_path_fits(const std::string& path);
 // Writes the preferences file through a temporary file: a failure keeps the old file whole and gives
-// alert 21. Nothing in the installer.
+// alert 21. Nothing in the installer, and nothing before the start-up read (an early end keeps the file).
 void pref_write();
 
 // ---- Window 19

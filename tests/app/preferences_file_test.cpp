@@ -186,6 +186,18 @@ TEST_F(preferences_file, without_its_file_the_defaults_are_read_and_without_a_la
     }
 }
 
+TEST_F(preferences_file, an_end_before_the_start_up_read_leaves_the_file_alone) {
+    // A fresh program (each test runs in one): the file has not been read yet.
+    write_file(path("res/Quilvar.prf"), "-itfnum 6\n");
+    pref_write();
+    EXPECT_EQ(read_file(path("res/Quilvar.prf")), "-itfnum 6\n");
+    EXPECT_FALSE(exists(path("Quilvar.prf")));
+    pref_startup_read();
+    EXPECT_EQ(itf_number, 6);
+    pref_write();
+    EXPECT_NE(read_file(path("res/Quilvar.prf")), "-itfnum 6\n");
+}
+
 TEST_F(preferences_file, a_failed_write_keeps_the_old_file_and_says_so) {
     fix_settings();
     write_file(path("res/Quilvar.prf"), "-itfnum 1\n");

@@ -28,9 +28,10 @@ class preferences_window : public sky_scene_test {
 protected:
     void SetUp() override {
         sky_scene_test::SetUp();
-        folder_enter_prefs();
-        pref_list_languages();
-        language_table.current = 0;
+        // The start-up read of a file that sets nothing; it lists the languages.
+        write_file(path("Quilvar.prf"), "# empty\n");
+        pref_startup_read();
+        ASSERT_EQ(language_table.current, 0);
         cur_render_settings.reflection_depth = 1;
         cur_render_settings.refraction_depth = 2;
         status_open();
