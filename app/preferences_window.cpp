@@ -485,7 +485,7 @@ void pref_panel_ok() {
     }
     if (scene_face_count > 0) {
         if (box_ask(nullptr, size_question, 0, 1, 0, pref_size_answer, 0, 0)) return;
-        // No box could be asked: the size waits for another try.
+        // Another question is up: the size stays as it was, as for any answer but yes.
         pref_write();
         return;
     }
