@@ -1,7 +1,6 @@
 // The whole program on the sample, without a display: the preferences from the menu bar, the size pad
 // dragged, OK, the size question answered yes, quit; the preferences file then holds the new size and the
 // next start-up read gives it back.
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -17,29 +16,15 @@
 #include "ui/platform/pump.h"
 #include "ui/platform/test_input.h"
 #include "ui/question_box.h"
-#include "tests/support/quilvar_test.h"
+#include "sample_copy_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class preferences_program_test : public quilvar_test {
+class preferences_program_test : public sample_copy_test {
 protected:
     void SetUp() override {
-        quilvar_test::SetUp();
-        fs::copy(std::string(QUILVAR_BUILD_DIR) + "/resource", path("resource"), fs::copy_options::recursive);
-        fs::remove(path("resource/Quilvar.prf"));
-        make_folder("sample");
-        for (const char* f : {"room.db", "room.opt"})
-            fs::copy_file(std::string(QUILVAR_SOURCE_DIR) + "/samples/room/" + f, path("sample/") + f);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        sample_copy_test::SetUp();
         app_platform_options = plat_options{plat_backend_choice::automatic, plat_font_choice::builtin, 1024, 768};
-    }
-    void TearDown() override {
-        app_on_platform_started = nullptr;
-        plat_stop();
-        quilvar_test::TearDown();
     }
     // One run of the program on the sample, the hook called at every pump step; its exit code.
     std::optional<int> run(std::function<void()> hook) {

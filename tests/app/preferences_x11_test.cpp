@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "sample_copy_fixture.h"
 #include "app/preferences.h"
 #include "render/render_window.h"
 #include "samples/sample_steps.h"
@@ -77,26 +78,14 @@ bool preferences_item(int& title, int& item) {
     return false;
 }
 
-class preferences_x11_test : public quilvar_test {
+class preferences_x11_test : public sample_copy_test {
 protected:
     void SetUp() override {
-        quilvar_test::SetUp();
+        sample_copy_test::SetUp();
         for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwdtopnm"}) {
             tools.push_back(find_program(tool));
             if (tools.back().empty()) GTEST_SKIP() << tool << " is not installed (xvfb, xdotool, x11-apps, netpbm)";
         }
-        fs::copy(std::string(QUILVAR_BUILD_DIR) + "/resource", path("resource"), fs::copy_options::recursive);
-        fs::remove(path("resource/Quilvar.prf"));
-        make_folder("sample");
-        for (const char* f : {"room.db", "room.opt"})
-            fs::copy_file(std::string(QUILVAR_SOURCE_DIR) + "/samples/room/" + f, path("sample/") + f);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-    }
-    void TearDown() override {
-        app_on_platform_started = nullptr;
-        plat_stop();
-        quilvar_test::TearDown();
     }
 
     // The whole flow without a display, in this process, noting where each click went.
