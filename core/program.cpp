@@ -16,6 +16,9 @@ program_profile g_profile = {
     .spare_frames = true,
     .strict_allocation = false,
     .exit_sequence = nullptr,
+    .prefs_files = {"Quilvar.prf", nullptr, nullptr},
+    .writes_prefs = true,
+    .scene_reset_full = true,
 };
 
 void profile_fill_renderer() {
@@ -30,6 +33,9 @@ void profile_fill_renderer() {
         .spare_frames = true,
         .strict_allocation = false,
         .exit_sequence = app_quit,
+        .prefs_files = {"Quilvar.prf", nullptr, nullptr},
+        .writes_prefs = true,
+        .scene_reset_full = true,
     };
 }
 
@@ -45,6 +51,9 @@ void profile_fill_installer() {
         .spare_frames = false,
         .strict_allocation = true,
         .exit_sequence = inst_exit,
+        .prefs_files = {"Quilvar.prf", "Quilvars2.pref", "Quilva.prf"},
+        .writes_prefs = false,
+        .scene_reset_full = false,
     };
 }
 

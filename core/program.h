@@ -15,6 +15,13 @@ struct program_profile {
     bool spare_frames;               // frames come from the spare store in batches (renderer only)
     bool strict_allocation;          // a zero-size request and an unlock of an unlocked page are fatal
     void (*exit_sequence)(int code); // app_quit / inst_exit: the program's own ordered end
+    // The preferences files tried in turn at start-up (the first that opens is read); the renderer writes
+    // the first of them, the installer writes none.
+    const char* prefs_files[3];
+    bool writes_prefs;
+    // The renderer's scene reset also resets the render settings and makes the swap file and the scene
+    // arrays anew; the installer's leaves both to its own run.
+    bool scene_reset_full;
 };
 
 extern program_profile g_profile;

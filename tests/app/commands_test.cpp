@@ -92,7 +92,7 @@ struct table_case {
 void PrintTo(const table_case& c, std::ostream* os) { *os << c.name; }
 
 const table_case table_cases[] = {
-    {"close", nullptr, command_close_scene, {"cmd_close_scene"}, nullptr},
+    {"close", nullptr, command_close_scene, {}, [] { return material_count == 0 && ui_current_mode() == 31; }},
     // The command reaches the tool, which a view smaller than its square does not start.
     {"capture_with_the_browser_shown", [] { lib_browser.shown = 1; standin_calls.clear(); cmd_menus_update(); },
      command_capture, {}, [] { return capture_state.active == 0; }},
@@ -166,12 +166,13 @@ TEST_F(commands, an_object_beyond_the_materials_changes_nothing) {
 }
 
 TEST_F(commands, a_shortcut_runs_its_command_only_while_the_command_is_enabled) {
-    shortcut('W'); // close
-    EXPECT_EQ(ran(), std::vector<std::string>{"cmd_close_scene"});
-    standin_calls.clear();
     menu_enable(command_close_scene, 0);
-    shortcut('W');
+    shortcut('W'); // close
+    EXPECT_EQ(material_count, 2);
     EXPECT_TRUE(standin_calls.empty()); // not even the orientation tool's cancel
+    menu_enable(command_close_scene, 1);
+    shortcut('W');
+    EXPECT_EQ(material_count, 0);
 }
 
 TEST_F(commands, the_installer_accepts_every_number_and_runs_nothing) {

@@ -14,6 +14,7 @@
 #include "core/strings.h"
 #include "core/units.h"
 #include "dxf_fixture.h"
+#include "render/camera.h"
 #include "scene/command_file.h"
 #include "scene/db_reader.h"
 #include "scene/db_writer.h"
@@ -105,8 +106,13 @@ protected:
         return out;
     }
 
-    // An empty scene model again, as before the first load.
-    void reset_scene() { app_scene_reset(); }
+    // An empty scene model again, as before the first load. The reset also gives the view its defaults; the
+    // import's camera stays, as point lights take their target from it and the models are compared.
+    void reset_scene() {
+        const vec3 target = cam_target;
+        app_scene_reset();
+        cam_target = target;
+    }
 
     swap_file* swap = nullptr;
     import_temp_guard temp;

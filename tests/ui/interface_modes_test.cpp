@@ -104,7 +104,7 @@ protected:
         light_panel_state.undo = light{};
         atm_near = 5;
         atm_snapshot = {};
-        pref_panel_state.snapshot = {};
+        pref_snapshot = {};
         viewpoint_table.slots[0].focal = 42;
         viewpoint_table.undo = viewpoint{};
         // The list as a disable leaves it, its command on.
@@ -119,7 +119,7 @@ protected:
         case undo_copy::background: return bg_snapshot.top.red == 1 && bg_snapshot.top.blue == 3;
         case undo_copy::light: return light_panel_state.undo.cone_deg == 33;
         case undo_copy::atmosphere: return atm_snapshot.near_distance == 5;
-        case undo_copy::preferences: return pref_panel_state.snapshot.width == view_w;
+        case undo_copy::preferences: return pref_snapshot.width == view_w;
         case undo_copy::camera: return viewpoint_table.undo.focal == 42;
         }
         return false;
@@ -289,8 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
         undo_case{"atmosphere", panel_atmosphere, [] { atm_far = 99; }, [] { return atm_far == 0; }},
         undo_case{"mode9", panel_mode9, [] { material_table[0].tex_scale = 7; },
                   [] { return material_table[0].tex_scale != 7; }},
-        undo_case{"preferences", panel_preferences, [] { pref_panel_state.edit.width = 64; },
-                  [] { return pref_panel_state.edit.width == view_width && pref_panel_state.snapshot.width == 64; }},
+        undo_case{"preferences", panel_preferences, [] { pref_edit.width = 64; },
+                  [] { return pref_edit.width == view_width && pref_snapshot.width == 64; }},
         undo_case{"output", panel_output,
                   [] {
                       output_panel_copy.width = 640;
