@@ -26,6 +26,7 @@ enum class raw_kind : uint8_t {
     drop,         // files dropped at (x, y)
     frame_close,  // the close button of the system window
     session_end,  // the system asks the program to end
+    activation,   // the program became the active application (button 1) or stopped being it (button 0)
 };
 
 struct raw_event {

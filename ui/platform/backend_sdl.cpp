@@ -246,6 +246,11 @@ private:
                 out.kind = raw_kind::frame_close;
                 return true;
             }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                out.kind = raw_kind::activation;
+                out.button = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
+                return true;
+            }
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present();
             return false;
         case SDL_QUIT: out.kind = raw_kind::session_end; return true;

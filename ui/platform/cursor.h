@@ -13,7 +13,10 @@ constexpr int cursor_id_size_all = 32640;
 constexpr int cursor_id_no_entry = 32648;
 constexpr int cursor_id_busy_arrow = 32650;  // the arrow with an hourglass
 
-extern const std::array<int, cursor_count> cursor_table;
+extern std::array<int, cursor_count> cursor_table;
+// Fills the table for the running program: the installer's index 18 is program cursor 101, shown as the
+// program's own picture (no system cursor has that number).
+void cursor_table_fill();
 
 extern int busy_cursor;       // the busy cursor is on
 extern int win_cursor_index;  // the current index
