@@ -1,7 +1,5 @@
 #include "installer/entry.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "app/window_procs.h"
@@ -18,40 +16,19 @@
 
 namespace {
 
-constexpr int folder_text_max = 256;
 constexpr int system_menu_removed = 7;
-
-std::string current_folder_text() {
-    char here[4096];
-    std::string path = getcwd(here, sizeof here) ? here : "";
-    if (path.size() >= folder_text_max) path.resize(folder_text_max - 1);
-    return path;
-}
 
 } // namespace
 
 void inst_init_platform() {
     plat_set_screensaver(false);
-    last_scene_folder = last_image_folder = current_folder_text();
-    for (window_rec& w : window_table) w = window_rec{};
-    draw_port.active = nullptr;
-    draw_port.port = nullptr;
-    draw_port.ctrl = draw_port.shift = draw_port.alt = 0;
-    draw_port.key_state.fill(0);
-    win_mouse_down = 0;
+    last_scene_folder = last_image_folder = app_current_folder_text();
+    app_forget_windows();
     cursor_table_fill();
 }
 
-// Our surfaces are 32-bit, one plane, at the usual 96 logical pixels per inch.
-void inst_read_display_caps() {
-    display_caps = display_caps_rec{1, 32, 1, 960, 960, 0, 0};
-    screen_width = draw_port.screen_width;
-    screen_height = draw_port.screen_height;
-    pixel_header = pixel_header_rec{};
-    pixel_header.planes = static_cast<int16_t>(display_caps.planes);
-    pixel_header.x_resolution = display_caps.ppi_x10 * 10;
-    pixel_header.y_resolution = display_caps.ppi_y10 * 10;
-}
+// As the renderer's, without the clipping and curve capabilities.
+void inst_read_display_caps() { app_fill_display_caps(0, 0); }
 
 int inst_main(void*, void*, const char*, int) {
     if (!plat_start(app_platform_options)) {

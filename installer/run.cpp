@@ -143,15 +143,8 @@ void inst_exit(int) {
 }
 
 void inst_vm_error(int code) {
-    int alert = 0;
-    switch (code) {
-    case 1:
-    case 4: alert = 32; break;
-    case 2: alert = 31; break;
-    case 3:
-    case 6: alert = 30; break;
-    default: return;
-    }
+    const int alert = app_vm_alert(code);
+    if (alert == 0) return;
     free_for_alert();
     err_format(alert);
     err_alert(1);

@@ -21,14 +21,6 @@
 namespace {
 
 constexpr int system_command_zoom = 22;
-constexpr size_t dropped_path_max = 255;
-
-// Opened anew, the about window paints itself; one that was open is only marked as drawn.
-void about_command() {
-    window_rec* open = itf_window_of(about_window);
-    app_about_open();
-    if (open && open == itf_window_of(about_window)) native_validate(open->hwnd);
-}
 
 // With no menu file loaded there is no text for the about item: it keeps the one it was made with.
 void renew_about_item(int hwnd) {
@@ -39,14 +31,8 @@ void renew_about_item(int hwnd) {
 
 // The file is only looked at: its folder entered and its opening tried.
 void dropped(const native_msg& msg) {
-    if (msg.files.empty()) return;
-    std::string path = msg.files.front();
-    if (path.size() > dropped_path_max) path.resize(dropped_path_max);
-    win_beep();
-    const size_t cut = path.rfind('/');
-    const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
-    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-    if (!opt_confirm_replace_scene(1)) return;
+    std::string folder, name;
+    if (!app_drop_path(msg, folder, name) || !opt_confirm_replace_scene(1)) return;
     if (folder_enter(0, folder.c_str())) file_is_openable(name.c_str());
 }
 
@@ -59,7 +45,7 @@ int64_t main_proc(const native_msg& msg) {
         plat_set_priority(msg.a ? plat_priority::high : plat_priority::normal);
         return native_default_proc(msg);
     case msg_type::system_command:
-        if (msg.a == system_command_about) about_command();
+        if (msg.a == system_command_about) app_about_command();
         if (msg.a == inst_system_command_convert) conv_run();
         return native_default_proc(msg);
     case msg_type::init_menu:
@@ -72,15 +58,7 @@ int64_t main_proc(const native_msg& msg) {
 int64_t window_proc(const native_msg& msg) {
     window_rec* w = win_record_of(msg.hwnd);
     switch (msg.type) {
-    case msg_type::create:
-        if (win_newest_window) {
-            native_set_title(draw_port.main_window, "QUILVARIS II");
-            native_default_proc(msg);
-            native_raise(msg.hwnd);
-            native_set_focus(msg.hwnd);
-        }
-        native_validate(msg.hwnd);
-        return 0;
+    case msg_type::create: return app_window_create(msg, "QUILVARIS II");
     case msg_type::system_command:
         if (msg.a == system_command_zoom) {
             if (w && w->on_zoom) w->on_zoom(w);
@@ -104,20 +82,11 @@ int64_t window_proc(const native_msg& msg) {
     }
 }
 
-// The re-entry guard is set while a procedure runs; a procedure running inside another leaves it set.
-int64_t guarded(int64_t (*proc)(const native_msg&), const native_msg& msg) {
-    const int outer = win_in_procedure;
-    win_in_procedure = 1;
-    const int64_t result = proc(msg);
-    win_in_procedure = outer;
-    return result;
-}
-
 } // namespace
 
-int64_t inst_main_wndproc(const native_msg& msg) { return guarded(main_proc, msg); }
+int64_t inst_main_wndproc(const native_msg& msg) { return app_guarded(main_proc, msg); }
 
-int64_t inst_window_wndproc(const native_msg& msg) { return guarded(window_proc, msg); }
+int64_t inst_window_wndproc(const native_msg& msg) { return app_guarded(window_proc, msg); }
 
 int inst_register_window_classes() {
     const bool main = native_class_proc(main_window_class) == inst_main_wndproc ||

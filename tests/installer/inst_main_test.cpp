@@ -20,7 +20,7 @@
 #include "installer/entry.h"
 #include "installer/run.h"
 #include "installer/window_procs.h"
-#include "quilvar_test.h"
+#include "installer_fixture.h"
 #include "scene/scene_model.h"
 #include "ui/itf_windows.h"
 #include "ui/platform/compositor.h"
@@ -84,14 +84,6 @@ protected:
 
     static int64_t calendar() { return plat_current()->calendar_seconds(); }
 
-    std::vector<std::string> swap_files() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(folder())) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind("swap", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp") out.push_back(name);
-        }
-        return out;
-    }
 };
 
 TEST_F(inst_main_test, starts_titled_waits_three_seconds_with_its_splash_consumes_a_close_and_ends_with_0) {
@@ -135,7 +127,7 @@ TEST_F(inst_main_test, starts_titled_waits_three_seconds_with_its_splash_consume
     EXPECT_EQ(system_items.back(), 666);
     EXPECT_EQ(system_items[system_items.size() - 2], 0);
     EXPECT_FALSE(fool_seen) << "and nothing of it stayed";
-    EXPECT_TRUE(swap_files().empty());
+    EXPECT_TRUE(inst_swap_files(folder()).empty());
     EXPECT_EQ(read_file(path("resource/Quilvar.prf")), prefs_before);
 }
 

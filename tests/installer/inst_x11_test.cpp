@@ -14,6 +14,7 @@
 
 #include "app/splash.h"
 #include "core/program.h"
+#include "installer_fixture.h"
 #include "installer/entry.h"
 #include "tests/render/decoded_picture.h"
 #include "tests/ui/platform/run_tool.h"
@@ -100,14 +101,6 @@ protected:
         return out;
     }
 
-    std::vector<std::string> swap_files() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(folder())) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind("swap", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp") out.push_back(name);
-        }
-        return out;
-    }
 
     std::vector<std::string> tools; // Xvfb, xwd, xwdtopnm
 };
@@ -157,7 +150,7 @@ TEST_F(inst_x11_test, the_splash_shows_the_headless_pixels_and_the_installer_end
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(swap_files().empty());
+    EXPECT_TRUE(inst_swap_files(folder()).empty());
     server.stop();
 }
 
