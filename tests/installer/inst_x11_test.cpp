@@ -18,6 +18,7 @@
 #include "installer/entry.h"
 #include "tests/render/decoded_picture.h"
 #include "tests/ui/platform/run_tool.h"
+#include "tests/ui/platform/x_screen.h"
 #include "tests/ui/platform/x_server.h"
 #include "ui/itf_windows.h"
 #include "ui/platform/compositor.h"
@@ -87,18 +88,7 @@ protected:
     }
 
     std::vector<uint32_t> screen_rect(const x_server& server, const shown_splash& v) {
-        const tool_result shot = run_tool({tools[1], "-root", "-silent", "-display", server.display(), "-out", path("shot.xwd")});
-        if (!shot.ran || shot.status != 0) return {};
-        if (run_command(tools[2] + " '" + path("shot.xwd") + "' > '" + path("shot.ppm") + "'") != 0) return {};
-        auto p = read_netpbm(path("shot.ppm"));
-        if (!p || p->width < v.x + v.width || p->height < v.y + v.height) return {};
-        std::vector<uint32_t> out;
-        for (int y = 0; y < v.height; ++y)
-            for (int x = 0; x < v.width; ++x) {
-                const pixel32 c = p->at(v.x + x, v.y + y);
-                out.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
-            }
-        return out;
+        return x_screen_rect(tools[1], tools[2], server.display(), folder(), v.x, v.y, v.width, v.height);
     }
 
 
