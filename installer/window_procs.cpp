@@ -11,6 +11,7 @@
 #include "ui/itf_windows.h"
 #include "ui/menus.h"
 #include "ui/platform/compositor.h"
+#include "ui/platform/cursor.h"
 #include "ui/platform/draw_port.h"
 #include "ui/platform/native_menu.h"
 #include "ui/platform/native_msg.h"
@@ -93,5 +94,7 @@ int inst_register_window_classes() {
                       native_register_class(main_window_class, inst_main_wndproc);
     const bool program = native_class_proc(program_window_class) == inst_window_wndproc ||
                          native_register_class(program_window_class, inst_window_wndproc);
+    // Icon 1 of both classes is our own picture.
+    if (main && program) plat_show_program_icon();
     return main && program ? 1 : 0;
 }

@@ -94,6 +94,7 @@ TEST_F(inst_main_test, starts_titled_waits_three_seconds_with_its_splash_consume
     bool closed_once = false, fool_seen = false;
     plat_priority priority = plat_priority::normal;
     int cursor_18 = 0, clip_caps = -1;
+    std::vector<uint32_t> icon;
     std::vector<int> system_items;
     const auto code = run([&] {
         if (imgreg_find("-fool")) fool_seen = true;
@@ -102,6 +103,7 @@ TEST_F(inst_main_test, starts_titled_waits_three_seconds_with_its_splash_consume
             start = calendar();
             priority = plat_get_priority();
             cursor_18 = cursor_table[18];
+            icon = plat_headless()->icon;
             clip_caps = display_caps.clip_caps;
             for (const native_menu_item& i : native_find(draw_port.main_window)->system_menu_items)
                 system_items.push_back(i.command);
@@ -123,6 +125,9 @@ TEST_F(inst_main_test, starts_titled_waits_three_seconds_with_its_splash_consume
     EXPECT_EQ(priority, plat_priority::high);
     EXPECT_EQ(cursor_18, 101);
     EXPECT_EQ(clip_caps, 0);
+    ASSERT_EQ(icon.size(), 256u) << "icon 1, our picture";
+    EXPECT_EQ(icon[0], 0xFFFFFFFFu) << "transparent corner";
+    EXPECT_EQ(icon[5], 0x000000u) << "the ball's outline";
     ASSERT_GE(system_items.size(), 2u);
     EXPECT_EQ(system_items.back(), 666);
     EXPECT_EQ(system_items[system_items.size() - 2], 0);

@@ -30,6 +30,10 @@ struct cursor_picture {
 };
 // Null for a number that is not a program cursor.
 const cursor_picture* cursor_picture_of(int number);
+// The installer's icon (resource 1), drawn as the cursors are; its hot spot means nothing.
+const cursor_picture& program_icon_picture();
+// Gives the icon picture to the backend ('#' black, '.' white, ' ' transparent as 0xFFFFFFFF).
+void plat_show_program_icon();
 bool cursor_id_is_system(int id);
 
 // Shows the shape of an index without making it current.
