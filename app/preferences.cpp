@@ -65,8 +65,17 @@ void pref_startup_read() {
         language_table.entries[static_cast<size_t>(language_table.count++)] = {language_name(file), i};
     }
     folder_enter_prefs();
-    if (file_exists(prefs_file_name)) {
-        opt_push_file(prefs_file_name);
+    // The installer reads the renderer's preferences under any of the names they have had.
+    const char* prefs = nullptr;
+    for (const char* name : {prefs_file_name, "Quilvars2.pref", "Quilva.prf"}) {
+        if (file_exists(name)) {
+            prefs = name;
+            break;
+        }
+        if (!g_profile.installer) break;
+    }
+    if (prefs) {
+        opt_push_file(prefs);
         opt_read_files(1);
     } else if (file_exists(g_profile.defaults_file)) {
         opt_push_file(g_profile.defaults_file);
