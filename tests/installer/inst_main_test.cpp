@@ -26,6 +26,7 @@
 #include "ui/platform/compositor.h"
 #include "ui/platform/cursor.h"
 #include "ui/platform/draw_port.h"
+#include "ui/platform/message_box.h"
 #include "ui/platform/native_menu.h"
 #include "ui/platform/native_msg.h"
 #include "ui/platform/platform.h"
@@ -42,11 +43,6 @@ protected:
         quilvar_test::SetUp();
         const std::string build = QUILVAR_BUILD_DIR, source = QUILVAR_SOURCE_DIR;
         fs::copy(build + "/resource", path("resource"), fs::copy_options::recursive);
-        // The installer's own message files, from the renderer's where the build has none yet.
-        for (int i = 0; i < 2; ++i) {
-            const std::string own = path("resource/quilvar" + std::to_string(i) + ".mes");
-            if (!exists(own)) fs::copy_file(source + "/resources/quilva" + std::to_string(i) + ".mes", own);
-        }
         ASSERT_EQ(std::system(("python3 " + source + "/samples/make_shaders.py " + path("source")).c_str()), 0);
         make_folder("library");
         write_file("library/-shaders.lst", "");
@@ -56,6 +52,8 @@ protected:
         profile_fill_installer();
     }
     void TearDown() override {
+        test_answer_file_dialogs(nullptr);
+        message_boxes = message_box_state{};
         app_on_platform_started = nullptr;
         test_on_present(nullptr);
         plat_stop();
@@ -70,6 +68,13 @@ protected:
     // noted as they are shown.
     std::optional<int> run(std::function<void()> step) {
         app_on_platform_started = [this, step] {
+            // The layer's start and end empty the boxes' state: their texts are noted as they show.
+            if (answer_boxes)
+                test_answer_boxes([this] {
+                    box_texts.push_back(message_boxes.shown.back().text);
+                    test_key_down(key_return);
+                    test_key_up(key_return);
+                });
             test_set_auto_advance(50);
             test_set_step_hook(step);
             test_on_present([this] {
@@ -80,14 +85,38 @@ protected:
         return run_to_end([] { inst_main(nullptr, nullptr, "", 0); });
     }
 
+    // The installation's questions answered as a user does: the sample library's list in the chooser,
+    // Return in every box.
+    void answer_the_installation() {
+        test_answer_file_dialogs([this](const file_dialog_request&, std::string& file, std::string& folder) {
+            file = "-shaders.lst";
+            folder = path("source");
+            return true;
+        });
+        answer_boxes = true;
+    }
+
+    // The library holds the sources' files byte for byte and lists them under the samples' category.
+    void expect_the_samples_installed() {
+        file_map installed = files_under(path("library")), given = files_under(path("source"));
+        installed.erase(lib_list_name);
+        installed.erase(lib_old_list_name);
+        given.erase(lib_list_name);
+        EXPECT_EQ(installed, given);
+        EXPECT_EQ(library_list_read_back(path("library")), "Samples/Exemples: stone.qsd wood.qsd marblem.qsd\n");
+    }
+
     std::vector<std::string> titles;
+    bool answer_boxes = false;
+    std::vector<std::string> box_texts;
 
     static int64_t calendar() { return plat_current()->calendar_seconds(); }
 
 };
 
-TEST_F(inst_main_test, starts_titled_waits_three_seconds_with_its_splash_consumes_a_close_and_ends_with_0) {
+TEST_F(inst_main_test, starts_titled_waits_three_seconds_with_its_splash_consumes_a_close_installs_and_ends_with_0) {
     write_prefs("Quilvar.prf");
+    answer_the_installation();
     const std::string prefs_before = read_file("resource/Quilvar.prf");
     write_file("open.tga", read_file("source/wood0.tga"));
     int64_t start = -1, waited = -1;
@@ -134,6 +163,8 @@ TEST_F(inst_main_test, starts_titled_waits_three_seconds_with_its_splash_consume
     EXPECT_FALSE(fool_seen) << "and nothing of it stayed";
     EXPECT_TRUE(inst_swap_files(folder()).empty());
     EXPECT_EQ(read_file(path("resource/Quilvar.prf")), prefs_before);
+    expect_the_samples_installed();
+    EXPECT_EQ(box_texts, std::vector<std::string>{"Installation finished"}) << "one box, label 340";
 }
 
 TEST_F(inst_main_test, escape_in_the_splash_ends_the_wait_at_once) {
@@ -188,11 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(inst_main_test, the_french_language_of_the_preferences_loads_its_messages) {
     write_prefs("Quilvar.prf", "-langue \"Fran\xE7" "ais\"\n");
+    answer_the_installation();
     std::string label_340;
-    run([&] {
+    const auto code = run([&] {
         if (splash_is_open && label_340.empty()) label_340 = msg_text(340);
     });
+    EXPECT_EQ(code, std::optional<int>(0));
     EXPECT_EQ(label_340, "Installation termin\xE9" "e");
+    EXPECT_EQ(box_texts, std::vector<std::string>{"Installation termin\xE9" "e"});
+    expect_the_samples_installed();
 }
 
 // The procedures' rows, acted out while the splash waits; Escape then ends the wait.
