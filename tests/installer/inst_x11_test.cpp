@@ -1,7 +1,8 @@
 // The built installer in a private X server, started as a user would from a copy of the build's folder
-// with no preferences file: its splash, read back by xwd and netpbm, shows the pixels of the same run
-// without a display, and it ends by itself with status 0, leaving no swap file. Skipped where Xvfb, xwd
-// or netpbm is missing.
+// with no preferences file: its splash, its file chooser and its last box, read back by xwd and netpbm,
+// show the pixels of the same run without a display; the chooser answered by keys with the sample
+// library's list installs it, and Return in the box ends the installer with status 0, leaving no swap
+// file. Skipped where Xvfb, xdotool, xwd or netpbm is missing.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +23,8 @@
 #include "tests/ui/platform/x_server.h"
 #include "ui/itf_windows.h"
 #include "ui/platform/compositor.h"
+#include "ui/platform/file_chooser.h"
+#include "ui/platform/message_box.h"
 #include "ui/platform/platform.h"
 #include "ui/platform/test_input.h"
 
@@ -38,26 +41,30 @@ struct shown_splash {
     std::vector<uint32_t> pixels;
 };
 
+// The headless run's splash as last shown, and its whole frame when the chooser and the last box first
+// showed.
+struct shown_run {
+    shown_splash splash, chooser, box;
+    std::string box_text;
+};
+
 class inst_x11_test : public quilvar_test {
 protected:
     void SetUp() override {
         quilvar_test::SetUp();
-        for (const char* tool : {"Xvfb", "xwd", "xwdtopnm"}) {
+        for (const char* tool : {"Xvfb", "xwd", "xwdtopnm", "xdotool"}) {
             tools.push_back(find_program(tool));
-            if (tools.back().empty()) GTEST_SKIP() << tool << " is not installed (xvfb, x11-apps, netpbm)";
+            if (tools.back().empty()) GTEST_SKIP() << tool << " is not installed (xvfb, x11-apps, netpbm, xdotool)";
         }
         const std::string build = QUILVAR_BUILD_DIR, source = QUILVAR_SOURCE_DIR;
         // The build's folder as a user has it: the program beside its resources, and the sample library.
-        fs::copy(build + "/resource", path("resource"), fs::copy_options::recursive);
-        // The installer's own message files, from the renderer's where the build has none yet.
-        for (int i = 0; i < 2; ++i) {
-            const std::string own = path("resource/quilvar" + std::to_string(i) + ".mes");
-            if (!exists(own)) fs::copy_file(source + "/resources/quilva" + std::to_string(i) + ".mes", own);
-        }
+        copy_resources();
         fs::copy_file(build + "/install", path("install"));
         fs::permissions(path("install"), fs::perms::owner_all, fs::perm_options::add);
         fs::create_directories(path("samples/shaders"));
         fs::copy(source + "/samples/shaders", path("samples/shaders"), fs::copy_options::recursive);
+        // The screen shots go where the chooser, which lists the start-up folder, shows the same in both runs.
+        make_folder("shots");
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
     }
@@ -68,36 +75,90 @@ protected:
         quilvar_test::TearDown();
     }
 
-    // The run without a display, in this process, with the system's fonts as the display run has them:
-    // the splash as it was last shown.
-    shown_splash headless_run() {
-        shown_splash s;
+    void copy_resources() {
+        fs::remove_all(path("resource"));
+        fs::copy(std::string(QUILVAR_BUILD_DIR) + "/resource", path("resource"), fs::copy_options::recursive);
+    }
+
+    // The sample library's list as a user types it in the chooser.
+    std::string typed_list() const { return path("samples/shaders/-shaders.lst"); }
+
+    // The run without a display, in this process, with the system's fonts as the display run has them and
+    // the same answers typed: the splash as it was last shown, the frame as the chooser and the last box
+    // first showed. The installed library is put back as built for the display run.
+    shown_run headless_run() {
+        shown_run r;
         app_platform_options = plat_options{plat_backend_choice::automatic, plat_font_choice::system, screen_w, screen_h};
+        const std::string typed = typed_list() + "\r";
         app_on_platform_started = [&] {
             test_set_auto_advance(50);
+            test_answer_boxes({});
             test_set_step_hook([&] {
                 window_rec* w = splash_is_open ? itf_window_of(splash_window) : nullptr;
                 if (const native_window* n = w ? native_find(w->hwnd) : nullptr)
-                    s = shown_splash{n->x, n->y, n->width, n->height, n->pixels};
+                    r.splash = shown_splash{n->x, n->y, n->width, n->height, n->pixels};
+            });
+            // The answers are given once their question is on the screen, as a user gives them.
+            test_on_present([&] {
+                if (file_chooser.hwnd && r.chooser.pixels.empty()) {
+                    r.chooser = whole_frame();
+                    test_type(typed.c_str());
+                }
+                if (message_boxes.open && r.box.pixels.empty()) {
+                    r.box = whole_frame();
+                    r.box_text = message_boxes.shown.back().text;
+                    test_type("\r");
+                }
             });
         };
         profile_fill_installer();
         EXPECT_EQ(run_to_end([] { inst_main(nullptr, nullptr, "", 0); }), std::optional<int>(0));
         app_on_platform_started = nullptr;
+        test_on_present(nullptr);
+        EXPECT_EQ(library_list_read_back(path("resource/shaders")), sample_list) << "the headless run's installation";
+        copy_resources();
+        return r;
+    }
+
+    static shown_splash whole_frame() {
+        const plat_surface f = plat_headless()->frame();
+        shown_splash s{0, 0, f.width, f.height, {}};
+        for (int y = 0; y < f.height; ++y) s.pixels.insert(s.pixels.end(), f.row(y), f.row(y) + f.width);
+        for (uint32_t& p : s.pixels) p &= 0xFFFFFFu;
         return s;
     }
 
     std::vector<uint32_t> screen_rect(const x_server& server, const shown_splash& v) {
-        return x_screen_rect(tools[1], tools[2], server.display(), folder(), v.x, v.y, v.width, v.height);
+        return x_screen_rect(tools[1], tools[2], server.display(), path("shots"), v.x, v.y, v.width, v.height);
     }
+
+    // Looks at the screen until it shows `v`, a bounded time, or the program ends: the pixels that differ.
+    size_t await(const x_server& server, const shown_splash& v, pid_t pid, bool& ended, int& status) {
+        std::vector<uint32_t> seen;
+        const int64_t deadline = monotonic_ms() + 30000;
+        while (!ended && monotonic_ms() < deadline) {
+            seen = screen_rect(server, v);
+            if (seen == v.pixels) break;
+            if (::waitpid(pid, &status, WNOHANG) == pid) ended = true;
+            else ::usleep(100000);
+        }
+        size_t differing = seen.size() == v.pixels.size() ? 0 : v.pixels.size();
+        for (size_t i = 0; i < seen.size() && i < v.pixels.size(); ++i) differing += seen[i] != v.pixels[i];
+        return differing;
+    }
+
+    static constexpr const char* sample_list = "Samples/Exemples: stone.qsd wood.qsd marblem.qsd\n";
 
 
     std::vector<std::string> tools; // Xvfb, xwd, xwdtopnm
 };
 
-TEST_F(inst_x11_test, the_splash_shows_the_headless_pixels_and_the_installer_ends_with_0) {
-    const shown_splash splash = headless_run();
-    ASSERT_GT(splash.width, 0) << "the headless run showed no splash";
+TEST_F(inst_x11_test, the_installer_shows_the_headless_pixels_installs_the_samples_by_keys_and_ends_with_0) {
+    const shown_run shown = headless_run();
+    ASSERT_GT(shown.splash.width, 0) << "the headless run showed no splash";
+    ASSERT_FALSE(shown.chooser.pixels.empty()) << "the headless run showed no chooser";
+    ASSERT_FALSE(shown.box.pixels.empty()) << "the headless run showed no box";
+    EXPECT_EQ(shown.box_text, "Installation finished");
     ASSERT_EQ(::chdir(folder().c_str()), 0);
 
     x_server server(screen_w, screen_h);
@@ -110,23 +171,20 @@ TEST_F(inst_x11_test, the_splash_shows_the_headless_pixels_and_the_installer_end
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
 
-    // The splash stays for three seconds: look until it shows, a bounded time.
-    std::vector<uint32_t> seen;
     bool ended = false;
     int status = -1;
-    const int64_t deadline = monotonic_ms() + 30000;
-    while (monotonic_ms() < deadline) {
-        seen = screen_rect(server, splash);
-        if (seen == splash.pixels) break;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-            break;
-        }
-        ::usleep(100000);
+    // The splash stays for three seconds, then the chooser asks for the source.
+    EXPECT_EQ(await(server, shown.splash, pid, ended, status), 0u) << "pixels of the splash that differ";
+    EXPECT_EQ(await(server, shown.chooser, pid, ended, status), 0u) << "pixels of the chooser's frame that differ";
+    if (!ended) {
+        EXPECT_TRUE(run_tool({tools[3], "type", "--delay", "20", typed_list()}).ran);
+        EXPECT_TRUE(run_tool({tools[3], "key", "Return"}).ran);
     }
-    size_t differing = seen.size() == splash.pixels.size() ? 0 : splash.pixels.size();
-    for (size_t i = 0; i < seen.size() && i < splash.pixels.size(); ++i) differing += seen[i] != splash.pixels[i];
-    EXPECT_EQ(differing, 0u) << "pixels of the splash that differ from the headless run";
+    // The box waits once the installation is done.
+    EXPECT_EQ(await(server, shown.box, pid, ended, status), 0u) << "pixels of the last box's frame that differ";
+    if (!ended) {
+        EXPECT_TRUE(run_tool({tools[3], "key", "Return"}).ran);
+    }
 
     const int64_t end_by = monotonic_ms() + 30000;
     while (!ended && monotonic_ms() < end_by) {
@@ -141,6 +199,7 @@ TEST_F(inst_x11_test, the_splash_shows_the_headless_pixels_and_the_installer_end
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(inst_swap_files(folder()).empty());
+    EXPECT_EQ(library_list_read_back(path("resource/shaders")), sample_list);
     server.stop();
 }
 
