@@ -38,8 +38,12 @@ constexpr int info_text_rows = 32;
 constexpr int system_menu_removed = 7;
 
 // Our surfaces are 32-bit, one plane, at the usual 96 logical pixels per inch.
-void read_display_caps() {
-    display_caps = display_caps_rec{1, 32, 1, 960, 960, 1, 0};
+void read_display_caps() { app_fill_display_caps(1, 0); }
+
+} // namespace
+
+void app_fill_display_caps(int clip_caps, int curve_caps) {
+    display_caps = display_caps_rec{1, 32, 1, 960, 960, clip_caps, curve_caps};
     screen_width = draw_port.screen_width;
     screen_height = draw_port.screen_height;
     pixel_header = pixel_header_rec{};
@@ -48,14 +52,14 @@ void read_display_caps() {
     pixel_header.y_resolution = display_caps.ppi_y10 * 10;
 }
 
-std::string current_folder_text() {
+std::string app_current_folder_text() {
     char here[4096];
     std::string path = getcwd(here, sizeof here) ? here : "";
     if (path.size() >= folder_text_max) path.resize(folder_text_max - 1);
     return path;
 }
 
-void forget_windows() {
+void app_forget_windows() {
     for (window_rec& w : window_table) w = window_rec{};
     draw_port.active = nullptr;
     draw_port.port = nullptr;
@@ -63,6 +67,8 @@ void forget_windows() {
     draw_port.key_state.fill(0);
     win_mouse_down = 0;
 }
+
+namespace {
 
 // One line of the box, inside its band from x 48 to x 300.
 void info_line(int box, int y, const char* text, uint32_t colour) {
@@ -126,8 +132,8 @@ int app_main(int argc, const char* const* argv) {
     const int bar = native_menu_create_bar();
     draw_port.app_instance = 1;
     plat_set_screensaver(false);
-    last_scene_folder = last_image_folder = current_folder_text();
-    forget_windows();
+    last_scene_folder = last_image_folder = app_current_folder_text();
+    app_forget_windows();
     if (!app_register_window_classes()) return 0;
     read_display_caps();
     // The height of the desktop font's cell, which the fixed sample's extent gives.

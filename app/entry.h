@@ -63,5 +63,11 @@ struct app_command_line_rec {
 extern app_command_line_rec app_command_line;
 void app_take_command_line(int argc, const char* const* argv);
 
+// Steps the installer's entry shares: the display record with the capabilities given, the current folder
+// as a folder text (cut to 255 characters), and the window table and input flags cleared.
+void app_fill_display_caps(int clip_caps, int curve_caps);
+std::string app_current_folder_text();
+void app_forget_windows();
+
 // Result 0 always; the run sequence ends the process itself.
 int app_main(int argc, const char* const* argv);

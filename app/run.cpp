@@ -204,18 +204,24 @@ void app_init_late() {
     lib_free();
 }
 
-void app_vm_error(int code) {
-    int alert = 0;
+int app_vm_alert(int code) {
     switch (code) {
     case 1:
-    case 4: alert = 32; break;
-    case 2: alert = 31; break;
+    case 4: return 32;
+    case 2: return 31;
     case 3:
-    case 6: alert = 30; break;
-    case 5: status_set_memory_state(1); return;
-    case 7: status_set_memory_state(2); return;
-    default: return;
+    case 6: return 30;
+    default: return 0;
     }
+}
+
+void app_vm_error(int code) {
+    if (code == 5 || code == 7) {
+        status_set_memory_state(code == 5 ? 1 : 2);
+        return;
+    }
+    const int alert = app_vm_alert(code);
+    if (alert == 0) return;
     free_for_alert();
     err_format(alert);
     err_alert(1);

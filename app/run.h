@@ -16,6 +16,8 @@ void app_init_late();
 // The paged memory's handler: codes 1 to 4 and 6 free what memory they can and end after the alert; 5 and
 // 7 set the memory indicator of the status line; any other code does nothing.
 void app_vm_error(int code);
+// The alert a paged-memory code gives before the end: 32, 31 or 30; 0 for the codes without one.
+int app_vm_alert(int code);
 
 // The paged memory's figure just before the second start-up stage (the about window shows the memory
 // used since).

@@ -30,7 +30,6 @@ namespace {
 constexpr int grow_corner = 17;
 constexpr int system_command_zoom = 22;
 constexpr int label_zoom = 320;
-constexpr int about_window = 18;
 constexpr size_t dropped_path_max = 255;
 
 void cursor_update() {
@@ -103,31 +102,13 @@ std::string entered_folder() {
     return getcwd(here, sizeof here) ? here : "";
 }
 
-// Opened anew, the about window paints itself; one that was open is only marked as drawn.
-void about_command() {
-    window_rec* open = itf_window_of(about_window);
-    app_about_open();
-    if (open && open == itf_window_of(about_window)) {
-        native_validate(open->hwnd);
-        // Chosen again, the open window comes to the front with the keys.
-        native_raise(open->hwnd);
-        native_set_focus(open->hwnd);
-        win_activate(open);
-    }
-}
 
 // The first file of a drop is loaded when the scene may be replaced, its folder can be entered, it is a
 // kind the program opens and the main loop waits for input. A load that started an import leaves the pass
 // and the mode to the import (the camera editor it opened would be closed inside a nested pass).
 void dropped(const native_msg& msg) {
-    if (msg.files.empty()) return;
-    std::string path = msg.files.front();
-    if (path.size() > dropped_path_max) path.resize(dropped_path_max);
-    win_beep();
-    const size_t cut = path.rfind('/');
-    const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
-    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-    if (!opt_confirm_replace_scene(1)) return;
+    std::string folder, name;
+    if (!app_drop_path(msg, folder, name) || !opt_confirm_replace_scene(1)) return;
     if (!folder_enter(0, folder.c_str()) || !file_is_openable(name.c_str()) || !render_idle) return;
     folder_document = folder_rec{entered_folder(), 0, true};
     opt_push_file(name.c_str());
@@ -162,7 +143,7 @@ int64_t main_proc(const native_msg& msg) {
         app_command_sink(msg.a);
         return native_default_proc(msg);
     case msg_type::system_command:
-        if (msg.a == system_command_about) about_command();
+        if (msg.a == system_command_about) app_about_command();
         return native_default_proc(msg);
     case msg_type::mouse_move:
         cursor_update();
@@ -182,21 +163,7 @@ int64_t main_proc(const native_msg& msg) {
 int64_t window_proc(const native_msg& msg) {
     window_rec* w = win_record_of(msg.hwnd);
     switch (msg.type) {
-    case msg_type::create:
-        if (win_newest_window) {
-            native_set_title(draw_port.main_window, "QUILVARIS RENDER");
-            native_default_proc(msg);
-            native_raise(msg.hwnd);
-            native_set_focus(msg.hwnd);
-            // A window the program opens meanwhile (a scene's first panel) must not hide the about
-            // window the user is reading, nor take its Enter and Escape.
-            if (window_rec* about = itf_window_of(about_window); about && about->hwnd != msg.hwnd) {
-                native_raise(about->hwnd);
-                native_set_focus(about->hwnd);
-            }
-        }
-        native_validate(msg.hwnd);
-        return 0;
+    case msg_type::create: return app_window_create(msg, "QUILVARIS RENDER");
     case msg_type::paint:
         // The first paint of the newest window is the system's; it only ends the window's newness.
         if (w && w->on_paint && w != win_newest_window) {
@@ -219,7 +186,7 @@ int64_t window_proc(const native_msg& msg) {
     case msg_type::command: app_command_sink(msg.a); return 0;
     case msg_type::system_command:
         if (msg.a == system_command_about) {
-            about_command();
+            app_about_command();
             return 0;
         }
         if (msg.a == system_command_zoom) {
@@ -251,8 +218,10 @@ int64_t window_proc(const native_msg& msg) {
     }
 }
 
+} // namespace
+
 // The re-entry guard is set while a procedure runs; a procedure running inside another leaves it set.
-int64_t guarded(int64_t (*proc)(const native_msg&), const native_msg& msg) {
+int64_t app_guarded(int64_t (*proc)(const native_msg&), const native_msg& msg) {
     const int outer = win_in_procedure;
     win_in_procedure = 1;
     const int64_t result = proc(msg);
@@ -260,13 +229,52 @@ int64_t guarded(int64_t (*proc)(const native_msg&), const native_msg& msg) {
     return result;
 }
 
-} // namespace
+// Opened anew, the about window paints itself; one that was open is only marked as drawn.
+void app_about_command() {
+    window_rec* open = itf_window_of(about_window);
+    app_about_open();
+    if (open && open == itf_window_of(about_window)) {
+        native_validate(open->hwnd);
+        // Chosen again, the open window comes to the front with the keys.
+        native_raise(open->hwnd);
+        native_set_focus(open->hwnd);
+        win_activate(open);
+    }
+}
+
+int64_t app_window_create(const native_msg& msg, const char* main_title) {
+    if (win_newest_window) {
+        native_set_title(draw_port.main_window, main_title);
+        native_default_proc(msg);
+        native_raise(msg.hwnd);
+        native_set_focus(msg.hwnd);
+        // A window the program opens meanwhile (a scene's first panel) must not hide the about window the
+        // user is reading, nor take its Enter and Escape.
+        if (window_rec* about = itf_window_of(about_window); about && about->hwnd != msg.hwnd) {
+            native_raise(about->hwnd);
+            native_set_focus(about->hwnd);
+        }
+    }
+    native_validate(msg.hwnd);
+    return 0;
+}
+
+bool app_drop_path(const native_msg& msg, std::string& folder, std::string& name) {
+    if (msg.files.empty()) return false;
+    std::string path = msg.files.front();
+    if (path.size() > dropped_path_max) path.resize(dropped_path_max);
+    win_beep();
+    const size_t cut = path.rfind('/');
+    folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    name = cut == std::string::npos ? path : path.substr(cut + 1);
+    return true;
+}
 
 int (*app_command_sink)(int command) = cmd_dispatch;
 
-int64_t app_main_wndproc(const native_msg& msg) { return guarded(main_proc, msg); }
+int64_t app_main_wndproc(const native_msg& msg) { return app_guarded(main_proc, msg); }
 
-int64_t app_window_wndproc(const native_msg& msg) { return guarded(window_proc, msg); }
+int64_t app_window_wndproc(const native_msg& msg) { return app_guarded(window_proc, msg); }
 
 int app_register_window_classes() {
     const bool main = native_class_proc(main_window_class) == app_main_wndproc ||

@@ -1,6 +1,7 @@
 #include "core/program.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "app/run.h"
 #include "installer/run.h"
@@ -40,11 +41,14 @@ void profile_fill_renderer() {
 }
 
 void profile_fill_installer() {
+    // The installer's names come from its resource-name builder, kept past its next call.
+    static const std::string prefix = inst_resource_name("");
+    static const std::string defaults = inst_resource_name(".def");
     g_profile = program_profile{
         .installer = true,
         .swap_name_format = "swap%d.tmp",
-        .resource_prefix = "quilvar",
-        .defaults_file = "quilvar.def",
+        .resource_prefix = prefix.c_str(),
+        .defaults_file = defaults.c_str(),
         .page_pool_block = 500,
         .ring_pool_block = 100,
         .menu_arena_size = 6000,

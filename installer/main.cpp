@@ -1,9 +1,7 @@
-#include <cstdio>
-
 #include "core/program.h"
+#include "installer/entry.h"
 
 int main() {
     profile_fill_installer();
-    std::fputs("install: the shaders installer is not built yet.\n", stderr);
-    return 0;
+    return inst_main(nullptr, nullptr, "", 0);
 }

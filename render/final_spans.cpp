@@ -1,6 +1,8 @@
 // The final renderer's spans, samples and compositing: what a row's facets cover, the colour of a sample
 // and the transparent surfaces in front of it.
 #include <algorithm>
+
+#include "core/program.h"
 #include <cmath>
 
 #include "core/paged_array.h"
@@ -75,7 +77,8 @@ scene_face* face_record(int32_t f) {
 
 ray primary_ray(int32_t i, int32_t r) {
     ray ry{};
-    view_primary_dir(i, r, ry.dir);
+    // The installer's final renderer leaves the direction as it is.
+    if (!g_profile.installer) view_primary_dir(i, r, ry.dir);
     ry.origin = cam_eye;
     ry.px = i;
     ry.py = r;

@@ -1,5 +1,7 @@
 #include "render/render_progress.h"
 
+#include "core/program.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -165,13 +167,14 @@ void render_progress_percent(int done, int total) {
     const int p = total > 0 ? static_cast<int>(int64_t{done} * 100 / total) : 100;
     if (p == render_progress.percent) return;
     render_progress.percent = p;
-    if (p > 0) {
+    if (p > 0 && !g_profile.installer) {
         const int64_t left = (render_now_s() - render_progress.loop_start_s) * (100 - p) / p;
         render_progress.remaining_s = left - left % 10;
     }
 }
 
 void render_progress_tick() {
+    if (g_profile.installer) return;
     render_progress_last = plat_run_ms();
     // The window's close box and Escape are messages: without a pump the render could not be stopped.
     wid_poll_events();

@@ -1,5 +1,7 @@
 #include "render/render_run.h"
 
+#include "core/program.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -210,7 +212,9 @@ void render_image(int frame) {
 
 } // namespace
 
+// The installer's final-render functions do nothing; its row writer reports success.
 void render_run(void (*done)(), int each_viewpoint) {
+    if (g_profile.installer) return;
     if (final_render_running) return;
     const int raytracing = view_raytracing, transparency = view_transparency, shadows = view_shadows;
     render_done_callback = done;
@@ -276,6 +280,7 @@ void render_set_option(int which, int value) {
 }
 
 void render_apply_option_changes() {
+    if (g_profile.installer) return;
     bool changed = false;
     if (final_pending_raytracing != view_raytracing) {
         view_raytracing = final_pending_raytracing;
@@ -291,6 +296,7 @@ void render_apply_option_changes() {
 }
 
 void render_set_extension(char* name, int type) {
+    if (g_profile.installer) return;
     if (const char* ext = extension_of(name); ext && known_extension(ext)) name[ext - 1 - name] = 0;
     append(name, naming_type(type) == render_type_bmp ? ".bmp" : ".tga");
 }
@@ -475,6 +481,7 @@ int render_close_output() {
 }
 
 int render_write_row(const pixel32* row, int count) {
+    if (g_profile.installer) return 1;
     if (render_row_observer) {
         const int go_on = render_row_observer(row, count);
         if (!go_on || !render_out.open) return go_on;

@@ -1,5 +1,7 @@
 #include "render/render_settings.h"
 
+#include "core/program.h"
+
 namespace {
 
 render_settings defaults() {
@@ -29,11 +31,14 @@ render_settings cur_render_settings = defaults();
 int render_wait = 1;
 std::array<char, 256> render_out_name{};
 
+// The installer renders nothing: its settings stay as they start.
 void render_settings_init(render_settings* settings) {
+    if (g_profile.installer) return;
     if (settings) *settings = defaults();
 }
 
 void render_settings_reset() {
+    if (g_profile.installer) return;
     render_settings_init(&cur_render_settings);
     render_out_name.fill(0);
 }

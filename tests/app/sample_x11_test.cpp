@@ -17,6 +17,7 @@
 #include "samples/sample_steps.h"
 #include "tests/render/decoded_picture.h"
 #include "tests/ui/platform/run_tool.h"
+#include "tests/ui/platform/x_screen.h"
 #include "tests/ui/platform/x_server.h"
 #include "ui/platform/compositor.h"
 
@@ -92,18 +93,7 @@ protected:
 
     // The screen's pixels in the view's rectangle, as xwd and netpbm read them.
     std::vector<uint32_t> screen_rect(const x_server& server, const shown_view& v) {
-        const tool_result shot = run_tool({tools[2], "-root", "-silent", "-display", server.display(), "-out", path("shot.xwd")});
-        if (!shot.ran || shot.status != 0) return {};
-        if (run_command(tools[3] + " '" + path("shot.xwd") + "' > '" + path("shot.ppm") + "'") != 0) return {};
-        auto p = read_netpbm(path("shot.ppm"));
-        if (!p || p->width < v.x + v.width || p->height < v.y + v.height) return {};
-        std::vector<uint32_t> out;
-        for (int y = 0; y < v.height; ++y)
-            for (int x = 0; x < v.width; ++x) {
-                const pixel32 c = p->at(v.x + x, v.y + y);
-                out.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
-            }
-        return out;
+        return x_screen_rect(tools[2], tools[3], server.display(), folder(), v.x, v.y, v.width, v.height);
     }
 
     std::vector<std::string> tools; // Xvfb, xdotool, xwd, xwdtopnm

@@ -18,6 +18,7 @@
 #include "core/text_scanner.h"
 #include "images/run_length.h"
 #include "installer/install.h"
+#include "installer_fixture.h"
 #include "installer/prw_vxr.h"
 #include "materials/shader_library.h"
 #include "tests/images/image_support.h"
@@ -33,17 +34,6 @@ inline std::vector<int>& alerts_seen() {
     return seen;
 }
 
-// A folder's files by their names relative to it, with their bytes.
-using file_map = std::map<std::string, std::string>;
-
-inline file_map files_under(const std::string& folder) {
-    file_map files;
-    if (!std::filesystem::exists(folder)) return files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-        if (e.is_regular_file())
-            files[std::filesystem::relative(e.path(), folder).string()] = read_file(e.path().string());
-    return files;
-}
 
 // A shader file as the editor saves it, its label and colour telling it apart.
 inline std::string shader_file(const std::string& label, uint8_t shade) {

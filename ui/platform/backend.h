@@ -26,6 +26,7 @@ enum class raw_kind : uint8_t {
     drop,         // files dropped at (x, y)
     frame_close,  // the close button of the system window
     session_end,  // the system asks the program to end
+    activation,   // the program became the active application (button 1) or stopped being it (button 0)
 };
 
 struct raw_event {
@@ -65,6 +66,12 @@ public:
     virtual void idle() = 0;
     // Called at the start of every pump step.
     virtual void step() {}
+    // The program's icon: width x height pixels, 0x00RRGGBB, 0xFFFFFFFF transparent.
+    virtual void set_icon(const uint32_t* pixels, int width, int height) {
+        (void)pixels;
+        (void)width;
+        (void)height;
+    }
 
     plat_surface frame() { return {frame_.data(), frame_width_, frame_height_, frame_width_}; }
     int frame_width() const { return frame_width_; }
@@ -108,6 +115,9 @@ public:
     }
     void idle() override;
     void step() override;
+    void set_icon(const uint32_t* pixels, int width, int height) override {
+        icon.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+    }
 
     void inject(raw_event e) { input.push_back(std::move(e)); }
     void advance_ms(uint32_t ms) { elapsed_ms += ms; }
@@ -127,6 +137,7 @@ public:
     std::function<void()> on_present;   // runs after every present (tests watch frames through it)
     int cursor = 0;                     // the cursor-table identifier last shown (0: none yet)
     bool screensaver = true;
+    std::vector<uint32_t> icon;         // the program's icon as last set (16 x 16)
 
 private:
     bool in_step_hook = false;

@@ -127,6 +127,17 @@ public:
         SDL_UpdateWindowSurface(window_);
     }
 
+    void set_icon(const uint32_t* pixels, int width, int height) override {
+        if (!window_) return;
+        std::vector<uint32_t> argb(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (size_t i = 0; i < argb.size(); ++i) argb[i] = pixels[i] == 0xFFFFFFFF ? 0 : 0xFF000000 | pixels[i];
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), width, height, 32, width * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return;
+        SDL_SetWindowIcon(window_, s);
+        SDL_FreeSurface(s);
+    }
+
     void set_title(const char* text) override {
         if (window_) SDL_SetWindowTitle(window_, cp1252_to_utf8(text).c_str());
     }
@@ -244,6 +255,11 @@ private:
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 out.kind = raw_kind::frame_close;
+                return true;
+            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                out.kind = raw_kind::activation;
+                out.button = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
                 return true;
             }
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present();

@@ -1,8 +1,13 @@
 #include "ui/platform/cursor.h"
 
+#include "core/program.h"
 #include "ui/platform/platform.h"
 
-const std::array<int, cursor_count> cursor_table = {
+namespace {
+constexpr int installer_index = 18;
+constexpr int installer_cursor = 101;
+
+constexpr std::array<int, cursor_count> renderer_cursors = {
     cursor_id_arrow,                                       // 0
     cursor_id_busy_arrow, cursor_id_busy_arrow, cursor_id_busy_arrow, cursor_id_busy_arrow,
     cursor_id_busy_arrow, cursor_id_busy_arrow, cursor_id_busy_arrow, cursor_id_busy_arrow,  // 1-8
@@ -16,6 +21,15 @@ const std::array<int, cursor_count> cursor_table = {
     101,                                                   // 25
     113,                                                   // 26
 };
+
+} // namespace
+
+std::array<int, cursor_count> cursor_table = renderer_cursors;
+
+void cursor_table_fill() {
+    cursor_table = renderer_cursors;
+    if (g_profile.installer) cursor_table[installer_index] = installer_cursor;
+}
 
 int busy_cursor = 0;
 int win_cursor_index = 0;

@@ -13,7 +13,10 @@ constexpr int cursor_id_size_all = 32640;
 constexpr int cursor_id_no_entry = 32648;
 constexpr int cursor_id_busy_arrow = 32650;  // the arrow with an hourglass
 
-extern const std::array<int, cursor_count> cursor_table;
+extern std::array<int, cursor_count> cursor_table;
+// Fills the table for the running program: the installer's index 18 is program cursor 101, shown as the
+// program's own picture (no system cursor has that number).
+void cursor_table_fill();
 
 extern int busy_cursor;       // the busy cursor is on
 extern int win_cursor_index;  // the current index
@@ -27,6 +30,10 @@ struct cursor_picture {
 };
 // Null for a number that is not a program cursor.
 const cursor_picture* cursor_picture_of(int number);
+// The installer's icon (resource 1), drawn as the cursors are; its hot spot means nothing.
+const cursor_picture& program_icon_picture();
+// Gives the icon picture to the backend ('#' black, '.' white, ' ' transparent as 0xFFFFFFFF).
+void plat_show_program_icon();
 bool cursor_id_is_system(int id);
 
 // Shows the shape of an index without making it current.

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "ui/platform/cursor.h"
+#include "ui/platform/platform.h"
 
 namespace {
 
@@ -228,7 +229,39 @@ const std::array<cursor_picture, 13> pictures = {{
                   "##              "}},
 }};
 
+// The installer's icon: a shader ball on its stand.
+const cursor_picture icon_picture = {1, 0, 0, {"     ######     ",
+                                               "   ##......##   ",
+                                               "  #..##......#  ",
+                                               " #..#.........# ",
+                                               " #.#..........# ",
+                                               "#..............#",
+                                               "#..............#",
+                                               "#..............#",
+                                               "#.............##",
+                                               " #...........## ",
+                                               " #.........#### ",
+                                               "  ##.....####   ",
+                                               "    ######      ",
+                                               "      ##        ",
+                                               "   ########     ",
+                                               "   ########     "}};
+
 } // namespace
+
+const cursor_picture& program_icon_picture() { return icon_picture; }
+
+void plat_show_program_icon() {
+    plat_backend* b = plat_current();
+    if (!b) return;
+    std::array<uint32_t, 16 * 16> pixels{};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const char c = icon_picture.rows[static_cast<size_t>(y)][x];
+            pixels[static_cast<size_t>(y * 16 + x)] = c == '#' ? 0x000000 : c == '.' ? 0xFFFFFF : 0xFFFFFFFF;
+        }
+    b->set_icon(pixels.data(), 16, 16);
+}
 
 const cursor_picture* cursor_picture_of(int number) {
     for (const cursor_picture& p : pictures)

@@ -1,6 +1,7 @@
 #include "ui/platform/input.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ui/platform/compositor.h"
 #include "ui/platform/draw_port.h"
@@ -69,6 +70,18 @@ void button_down(int x, int y) {
         post(hit.handle, msg_type::lbutton_down, x, y);
         break;
     case hit_area::caption: {
+        const uint32_t now = plat_ticks_ms();
+        if (input.caption_pressed == hit.handle && now - input.caption_press_ms <= caption_double_click_ms &&
+            std::abs(x - input.caption_press_x) <= caption_double_click_slack &&
+            std::abs(y - input.caption_press_y) <= caption_double_click_slack) {
+            input.caption_pressed = 0;
+            post(hit.handle, msg_type::nc_lbutton_dblclk, x, y);
+            break;
+        }
+        input.caption_pressed = hit.handle;
+        input.caption_press_ms = now;
+        input.caption_press_x = x;
+        input.caption_press_y = y;
         const native_window* w = native_find(hit.handle);
         input.drag_window = hit.handle;
         input.drag_dx = x - w->x;
@@ -162,6 +175,7 @@ void input_route(const raw_event& e) {
     case raw_kind::drop: drop(x, y, e.files); break;
     case raw_kind::frame_close: post(draw_port.main_window, msg_type::close); break;
     case raw_kind::session_end: post(draw_port.main_window, msg_type::query_end_session); break;
+    case raw_kind::activation: post(draw_port.main_window, msg_type::activate_app, e.button ? 1 : 0); break;
     }
 }
 

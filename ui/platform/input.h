@@ -11,7 +11,14 @@ struct input_state {
     int drag_dx = 0, drag_dy = 0;  // the grab point from its client origin
     int close_pressed = 0;       // the window whose close box is pressed
     int pointer_x = 0, pointer_y = 0;  // the last pointer position, frame coordinates
+    int caption_pressed = 0;     // the window whose caption had the last press, and when (ticks)
+    uint32_t caption_press_ms = 0;
+    int caption_press_x = 0, caption_press_y = 0;
 };
+
+// Two presses on one caption within this many milliseconds and pixels of each other are a double click.
+constexpr uint32_t caption_double_click_ms = 500;
+constexpr int caption_double_click_slack = 2;
 extern input_state input;
 
 // Turns every raw event that waits into messages.

@@ -609,6 +609,7 @@ bool native_menu_route(const raw_event& e, int x, int y) {
     case raw_kind::key_up:
     case raw_kind::drop: return false;
     case raw_kind::frame_close:
+    case raw_kind::activation:
     case raw_kind::session_end: native_menu_close(); return false;
     }
     return false;

@@ -27,6 +27,8 @@ enum class msg_type : uint8_t {
     init_menu,       // a menu of the window is about to open
     drop_files,      // files: the paths, in the order dropped
     query_end_session,
+    activate_app,      // a: 1 when the program became the active application, 0 when another did
+    nc_lbutton_dblclk, // a, b: screen coordinates; a second press on the same caption soon after the first
 };
 
 struct native_msg {

@@ -101,6 +101,12 @@ uint32_t plat_run_ms() {
 
 uint32_t plat_ticks_ms() { return platform.backend ? platform.backend->ticks_ms() : 0; }
 
+namespace {
+plat_priority process_priority = plat_priority::normal;
+}
+void plat_set_priority(plat_priority priority) { process_priority = priority; }
+plat_priority plat_get_priority() { return process_priority; }
+
 int plat_set_screensaver(bool enabled) { return platform.backend ? platform.backend->set_screensaver(enabled) : 0; }
 
 plat_backend* plat_current() { return platform.backend.get(); }

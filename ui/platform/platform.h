@@ -34,6 +34,11 @@ uint32_t plat_run_ms();
 uint32_t plat_ticks_ms();
 // The system's screen saver on or off (the program keeps it off while it runs); 1 when done.
 int plat_set_screensaver(bool enabled);
+// The process priority: an unprivileged process cannot raise it, so it is a state the layer records (as
+// the screen saver's).
+enum class plat_priority : uint8_t { normal, high };
+void plat_set_priority(plat_priority priority);
+plat_priority plat_get_priority();
 // The headless backend when it is the one in use, else null.
 headless_backend* plat_headless();
 

@@ -228,6 +228,26 @@ void test_drop_on(const window_rec* window, const std::vector<std::string>& file
 void test_close_frame() { inject(raw_kind::frame_close); }
 void test_end_session() { inject(raw_kind::session_end); }
 
+void test_activate_app(bool active) {
+    raw_event e;
+    e.kind = raw_kind::activation;
+    e.button = active ? 1 : 0;
+    inject(std::move(e));
+}
+
+void test_double_click_caption(const window_rec* window) {
+    const native_window* n = window && window->kind != -1 ? native_find(window->hwnd) : nullptr;
+    if (!n) return;
+    const int x = n->x + n->width / 4, y = n->y - caption_height / 2;
+    for (int i = 0; i < 2; ++i) {
+        test_move(x, y);
+        test_press();
+        test_pump_all();
+        test_release();
+        test_pump_all();
+    }
+}
+
 void test_advance_ms(uint32_t ms) {
     if (headless_backend* h = plat_headless()) h->advance_ms(ms);
 }

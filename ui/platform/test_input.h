@@ -49,6 +49,10 @@ void test_choose_system_menu_item(const window_rec* window, int item);
 void test_drop(int x, int y, const std::vector<std::string>& files);
 void test_drop_on(const window_rec* window, const std::vector<std::string>& files);
 void test_close_frame();
+// The program becomes the active application (true) or another one does (false).
+void test_activate_app(bool active);
+// Two clicks on a window's caption (the main window's when null), in quick succession.
+void test_double_click_caption(const window_rec* window);
 void test_end_session();
 
 // Time.
