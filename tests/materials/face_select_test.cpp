@@ -44,6 +44,9 @@ protected:
                 build_quad(m, {-70.0 + 14 * i, 30, 0}, {-70.0 + 14 * i, 40, 0}, {-60.0 + 14 * i, 40, 0},
                            {-60.0 + 14 * i, 30, 0});
         }
+        built_light sun;
+        sun.pos = {-60, 80, -200};
+        build_light(sun);
         build_finish();
         for (int i = 0; i < material_count; ++i) material_table[static_cast<size_t>(i)].file = 0;
         render();
