@@ -356,4 +356,33 @@ TEST_F(face_select_test, closing_gives_the_render_view_back) {
     EXPECT_NE(render_view_widget->callbacks.press, facesel_pick);
 }
 
+TEST_F(face_select_test, with_shift_faces_seen_through_a_transparent_face_are_marked) {
+    open_tool();
+    drag({flat_point});
+    const int selected = face_at(flat_point);
+    ASSERT_TRUE(facesel_is_selected(selected));
+    // A pixel of the panel sees the selected face through it: the panel's root record gets a transmitted
+    // child on that face, and the wall's mask holds the pixel.
+    int column = 0, row = 0;
+    ui_project_to_image({57, 0, 0}, &column, &row);
+    hit_record through = *root(column, row);
+    through.material = wall;
+    through.face = selected;
+    vm_append_copy(pixel_hits, &through);
+    const int32_t child = vm_last(pixel_hits);
+    hit_record* front = vm_elem<hit_record>(pixel_hits, pixel_first_hit[row * view_width + column]);
+    front->trans_child = child;
+    front->flags &= static_cast<uint8_t>(~HIT_TRANS_NONE);
+    material_masks[wall][mask_word(column, row)] |= mask_bit(column);
+    const uint32_t checker = (column + row) % 2 == 0 ? 0xFFFFFFu : 0u;
+    const uint32_t plain = pixel(render_window, column, view_last_row - row);
+    ASSERT_NE(plain, checker);
+    facesel_show(wall);
+    EXPECT_EQ(pixel(render_window, column, view_last_row - row), plain);
+    user_key(key_shift, true);
+    facesel_show(wall);
+    EXPECT_EQ(pixel(render_window, column, view_last_row - row), checker);
+    user_key(key_shift, false);
+}
+
 } // namespace
