@@ -355,22 +355,25 @@ void facesel_pick(widget*, int x, int y, int) {
         S.source = material;
         cmd_menus_edit_only();
     }
-    // A scene larger than when the tool opened (a load behind it) gets sets to match.
-    if (static_cast<size_t>(face_total()) / 32 + 1 > S.selected.size()) {
-        S.selected.resize(static_cast<size_t>(face_total()) / 32 + 1, 0);
-        S.grown.resize(S.selected.size(), 0);
-    }
-    bool added = false;
-    if (face != S.last_face && material == S.source && face >= 0 && face < face_total()) {
-        S.last_face = face;
-        if (!bit_of(S.selected, face)) {
-            add_face(face);
-            added = true;
-            if (facesel_growth_mode != 0) grow(growth_threshold());
-        }
-    }
+    const bool added = facesel_select(face, material) > 0;
     if (added) facesel_show(S.source);
     show_count();
+}
+
+int facesel_select(int32_t face, int material) {
+    // A scene larger than when the tool opened (a load behind it) gets sets to match.
+    const size_t words = static_cast<size_t>(face_total()) / 32 + 1;
+    if (words > S.selected.size()) {
+        S.selected.resize(words, 0);
+        S.grown.resize(words, 0);
+    }
+    if (face == S.last_face || material != S.source || face < 0 || face >= face_total()) return 0;
+    S.last_face = face;
+    if (bit_of(S.selected, face)) return 0;
+    const int before = S.count;
+    add_face(face);
+    if (facesel_growth_mode != 0) grow(growth_threshold());
+    return S.count - before;
 }
 
 void facesel_show(int m) {

@@ -54,6 +54,9 @@ void facesel_reopen(int number);
 
 // The render view's press and action callback while the tool is open.
 void facesel_pick(widget* w, int x, int y, int line);
+// A picked face of the source material: selected, with the growth of the mode, unless it is the last
+// face picked or selected already; how many faces were added.
+int facesel_select(int32_t face, int material);
 // Draws the selection over the rows of the material's pixels.
 void facesel_show(int material);
 // 1 when the face is selected.
