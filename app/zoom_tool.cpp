@@ -389,32 +389,22 @@ void zoom_drag(widget*, int x, int y, int) {
 
 // ---- Keys
 
-void zoom_key(window_rec*, int key) {
+namespace {
+
+void tool_key(int key, void (*enter)(), void (*escape)()) {
     if (key == key_enter)
-        zoom_apply();
+        enter();
     else if (key == key_escape)
-        zoom_end();
+        escape();
     else
         render_default_key(key);
 }
 
-void zoom_rezoom_key(window_rec*, int key) {
-    if (key == key_enter)
-        zoom_rezoom_apply();
-    else if (key == key_escape)
-        zoom_cancel();
-    else
-        render_default_key(key);
-}
+} // namespace
 
-void zoom_unzoom_key(window_rec*, int key) {
-    if (key == key_enter)
-        zoom_unzoom_apply();
-    else if (key == key_escape)
-        zoom_cancel();
-    else
-        render_default_key(key);
-}
+void zoom_key(window_rec*, int key) { tool_key(key, zoom_apply, zoom_end); }
+void zoom_rezoom_key(window_rec*, int key) { tool_key(key, zoom_rezoom_apply, zoom_cancel); }
+void zoom_unzoom_key(window_rec*, int key) { tool_key(key, zoom_unzoom_apply, zoom_cancel); }
 
 // ---- The tools
 
