@@ -222,6 +222,10 @@ void slide_show_loop(window_rec* /*window*/) {
     }
     slide_window_generation = slide_window->generation;
     win_set_key_callback(slide_window, slide_show_key);
+    // The show is chosen from a menu, inside the main window's procedure: like the alert, it lets the pump
+    // poll the held keys while it runs, else Up and Down would never reach it.
+    const int guard = win_in_procedure;
+    win_in_procedure = 0;
     size_t index = 0;
     bool read = read_picture(index);
     while (slide_running && show_window_alive() && !slide_list.empty()) {
@@ -242,6 +246,7 @@ void slide_show_loop(window_rec* /*window*/) {
         index = slide_back ? (index == 0 ? count - 1 : index - 1) : (index + 1) % count;
         read = read_picture(index);
     }
+    win_in_procedure = guard;
     slide_running = 0;
     slide_shown = {};
     if (show_window_alive()) win_destroy(slide_window);

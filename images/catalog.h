@@ -56,4 +56,7 @@ extern img_batch_state img_batch;
 // picture's name with the extension ".tga", which replaces the picture; any other mode only collects the
 // list and gives the mode. 0 when cancelled or nothing is listed, 1 at once while a run goes on.
 int img_batch_to_tga(int mode);
+// Writes width x height pixels (rows from the top) as the Targa file `target` through a numbered temporary
+// file beside it, renamed over it once complete; 0 leaves the target as it was and no temporary file.
+int img_write_targa(const char* target, const pixel32* pixels, int width, int height);
 void img_batch_keys(window_rec* window, int key);

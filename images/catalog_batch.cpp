@@ -87,6 +87,10 @@ void convert(const std::string& path) {
 
 } // namespace
 
+int img_write_targa(const char* target, const pixel32* pixels, int width, int height) {
+    return target && pixels && write_targa(target, pixels, width, height) ? 1 : 0;
+}
+
 int img_batch_to_tga(int mode) {
     if (img_batch.running) return 1;
     folder_enter_resource();

@@ -95,7 +95,7 @@ size_t pack(const pixel32* p, int n, uint8_t* out, int tolerance) {
     return o;
 }
 
-void unpack(const uint8_t* data, size_t size, int count, pixel32* out) {
+size_t unpack(const uint8_t* data, size_t size, int count, pixel32* out) {
     const size_t n = size_t(count);
     size_t o = 0, i = 0;
     while (o < n && i < size) {
@@ -119,6 +119,7 @@ void unpack(const uint8_t* data, size_t size, int count, pixel32* out) {
         i += 3 * size_t(head);
     }
     if (o < n) std::memset(static_cast<void*>(out + o), 0, (n - o) * sizeof(pixel32));
+    return o;
 }
 
 } // namespace
@@ -141,7 +142,8 @@ int catalog_rle_pack_into(const pixel32* pixels, int count, std::span<uint8_t> b
     return int(pack(pixels, count, buffer.data(), tolerance));
 }
 
-pixel32* catalog_rle_unpack(const uint8_t* data, size_t size, int count, int new_block) {
+pixel32* catalog_rle_unpack(const uint8_t* data, size_t size, int count, int new_block, int* produced) {
+    if (produced) *produced = 0;
     if (count < 0) return nullptr;
     if (!data) size = 0;
     const size_t bytes = size_t(count) * sizeof(pixel32);
@@ -151,7 +153,8 @@ pixel32* catalog_rle_unpack(const uint8_t* data, size_t size, int count, int new
     if (new_block || in_shared) {
         const size_t block = new_block ? (bytes ? bytes : 1) : (bytes > shared.capacity ? bytes : shared.capacity);
         auto* out = static_cast<pixel32*>(mem_alloc(block));
-        unpack(data, size, count, out);
+        const size_t made = unpack(data, size, count, out);
+        if (produced) *produced = int(made);
         if (new_block) return out;
         mem_free(shared.data);
         shared.data = reinterpret_cast<uint8_t*>(out);
@@ -159,7 +162,8 @@ pixel32* catalog_rle_unpack(const uint8_t* data, size_t size, int count, int new
         return out;
     }
     auto* out = reinterpret_cast<pixel32*>(shared_at_least(bytes));
-    unpack(data, size, count, out);
+    const size_t made = unpack(data, size, count, out);
+    if (produced) *produced = int(made);
     return out;
 }
 

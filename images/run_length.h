@@ -26,8 +26,9 @@ int catalog_rle_pack_into(const pixel32* pixels, int count, std::span<uint8_t> b
 // Decodes count pixels (alpha 0) from the data's `size` bytes: into a new block from mem_alloc that the
 // caller frees when new_block is non-zero, else into the shared buffer (valid until the next pack or
 // unpack). Pixels that the data does not describe are 0: decoding stops at the end of the data, at a
-// packet cut short, at a packet of no pixels, and once count pixels exist. Null for a negative count.
-pixel32* catalog_rle_unpack(const uint8_t* data, size_t size, int count, int new_block);
+// packet cut short, at a packet of no pixels, and once count pixels exist. Null for a negative count. The
+// pixels the data did describe go to `produced` when it is not null.
+pixel32* catalog_rle_unpack(const uint8_t* data, size_t size, int count, int new_block, int* produced = nullptr);
 
 // The shared buffer's capacity in bytes (it grows and is never shrunk).
 size_t catalog_rle_shared_capacity();

@@ -10,6 +10,7 @@
 #include "core/strings.h"
 #include "core/text_scanner.h"
 #include "images/named_images.h"
+#include "installer/pick_page.h"
 #include "ui/colour_picker.h"
 #include "ui/itf_file.h"
 
@@ -305,8 +306,15 @@ void cpk_free_grid(cpk_grid* grid) {
     if (!grid) return;
     // The picker's page would go on showing a grid that is gone.
     if (grid == cpk_current) {
+        const bool shown = cpk_page.pad.get() != nullptr;
+        cpk_page_drop();
         picker_set_grid_mode(0);
         cpk_current = nullptr;
+        // The picker shows its own controls in place of the page.
+        if (shown && picker.built) {
+            picker_close();
+            picker_open();
+        }
     }
     cpk_grid** link = &cpk_grid_list;
     while (*link && *link != grid) link = &(*link)->next;

@@ -445,8 +445,10 @@ void lib_browser_raise() {
 
 void lib_browser_sync_cat_toggle() {
     if (!wid_live(lib_browser.toggle)) return;
-    if (lib_cat_is_open()) wid_press(lib_browser.toggle);
-    else wid_release(lib_browser.toggle);
+    // Pressing a pressed toggle releases it: only a state that differs changes.
+    const bool pressed = wid_is_pressed(lib_browser.toggle) != 0;
+    if (lib_cat_is_open() && !pressed) wid_press(lib_browser.toggle);
+    else if (!lib_cat_is_open() && pressed) wid_release(lib_browser.toggle);
 }
 
 int lib_browser_page(int direction) {

@@ -52,13 +52,8 @@ int view_material_at(int x, int y, int* hit) {
     return h && h->material < material_count ? h->material : -1;
 }
 
-int category_row_at(int x, int y) {
-    widget* list = lib_cat_list_widget();
-    int lx = 0, ly = 0;
-    if (!list || !over_widget(list, x, y, &lx, &ly)) return -1;
-    const int row = wid_list_line_at(list, lx, ly);
-    return row >= 0 && row < lib_category_count ? row : -1;
-}
+// The browser stays active during its drag: the row comes from the list's geometry.
+int category_row_at(int x, int y) { return lib_cat_row_at(x, y); }
 
 void move_to_category(int target, const int* selected) {
     if (lib_current_category < 0 || lib_current_category >= lib_category_count) return;

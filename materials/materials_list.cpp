@@ -10,6 +10,7 @@
 #include "render/render_display.h"
 #include "render/visibility.h"
 #include "ui/interface_glue.h"
+#include "ui/grow_height.h"
 #include "ui/itf_windows.h"
 #include "ui/menus.h"
 #include "ui/platform/draw_port.h"
@@ -115,16 +116,6 @@ void toggle(widget* w, int row, uint32_t bit) {
     m.flags ^= bit;
     wid_set_line_text(w, row, mark(m.flags, bit), 3);
     if (valid_row(cur_material_index)) select_quietly(cur_material_index, {w});
-}
-
-void outline(const window_rec* window, int width, int height) {
-    win_overlay_begin();
-    gfx_set_pen_mode(3);
-    gfx_set_colour(0xFFFFFF);
-    gfx_move_to(window->x, window->y);
-    gfx_frame_rect(width, height);
-    gfx_set_pen_mode(0);
-    win_overlay_end();
 }
 
 } // namespace
@@ -419,25 +410,10 @@ void mat_list_step_up(widget*, int, int, int) {
 
 void mat_list_on_grow(window_rec* window) {
     if (!window) return;
-    const uint32_t generation = window->generation;
     int width = 0, start = 0;
     win_get_size(window, &width, &start);
-    const int press_y = win_pointer_main.y;
-    int height = start;
-    bool drawn = false;
-    while (win_pump_button()) {
-        if (!win_alive(window, generation)) return;
-        const int h = static_cast<int>(
-            std::clamp<int64_t>(int64_t(start) + win_pointer_main.y - press_y, mat_list_min_height, mat_list_max_height));
-        if (drawn && h == height) continue;
-        if (drawn) outline(window, width, height);
-        height = h;
-        outline(window, width, height);
-        drawn = true;
-    }
-    if (!win_alive(window, generation)) return;
-    if (drawn) outline(window, width, height);
-    if (height == start) return;
+    const int height = win_grow_height(window, mat_list_min_height, mat_list_max_height);
+    if (height < 0 || height == start) return;
     itf_set_window_size(mat_list_window, width, height);
     mat_list_close();
     mat_list_open();

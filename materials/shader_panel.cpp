@@ -10,7 +10,9 @@
 #include "app/thumb_cache.h"
 #include "core/folders.h"
 #include "core/messages.h"
+#include "core/program.h"
 #include "images/named_images.h"
+#include "installer/pick_page.h"
 #include "materials/control_paint.h"
 #include "materials/map_button.h"
 #include "materials/panels.h"
@@ -68,8 +70,9 @@ void place_template_window(graph* g) {
     int fw = 0, fh = 0;
     frame_size(fw, fh);
     const auto& r = g->window_rect;
-    const int w = std::clamp(r[2], 1, fw), h = std::clamp(r[3], 1, fh);
-    const int x = std::clamp(r[0], 0, fw - w), y = std::clamp(r[1], 0, fh - h);
+    // The mapping button's strip goes below the rectangle, within the frame too.
+    const int w = std::clamp(r[2], 1, fw), h = std::clamp(r[3], 1, std::max(1, fh - map_button_strip_height()));
+    const int x = std::clamp(r[0], 0, fw - w), y = std::clamp(r[1], 0, std::max(0, fh - h - map_button_strip_height()));
     itf_set_window_position(template_window, x, y);
     itf_set_window_size(template_window, w, h);
     itf_set_file_size(template_window, w, h);
@@ -346,7 +349,7 @@ int ctl_panel_open(graph* g) {
     ctl_panel_graph = g;
     if (ctl_panel_window == template_window) place_template_window(g);
     ctl_clear_swatch();
-    map_button_reserve();
+    map_button_reserve(ctl_panel_window);
     if (!itf_open_window(ctl_panel_window, 1, itf_on_paint, nullptr, ctl_panel_close, nullptr, nullptr, itf_on_move,
                          ctl_panel_reopen)) {
         ctl_panel_graph = nullptr;
@@ -355,10 +358,12 @@ int ctl_panel_open(graph* g) {
     ctl_panel_wrec = itf_window_of(ctl_panel_window);
     itf_set_key_callback(ctl_panel_window, render_win_key_cb);
     picker_set_window(ctl_panel_window);
+    // The installer's picker offers the grid of the material's shader, when it has one.
+    if (g_profile.installer) cpk_set_current(cpk_grid_for_panel(g));
     ctl_first_swatch = nullptr;
     ctl_build_controls();
     if (ctl_first_swatch && wid_live(ctl_first_swatch->control[0])) wid_press_if_released(ctl_first_swatch->control[0]);
-    map_button_create();
+    map_button_create(ctl_panel_window);
     map_button_restyle();
     return 1;
 }

@@ -259,6 +259,7 @@ void destroy_widgets() {
     const int background = itf_background(picker.host_window);
     if (background >= 0) wid_set_erase_colour(background);
     if (wid_hover_callback == picker_on_palette_release) wid_set_hover_callback(nullptr);
+    cpk_page_drop();
     drop(picker.mode_button);
     drop(picker.main_control);
     for (picker_widget& s : picker.sliders) drop(s);

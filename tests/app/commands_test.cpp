@@ -13,6 +13,7 @@
 #include "app/zoom_tool.h"
 #include "render/render_display.h"
 #include "core/folders.h"
+#include "materials/capture.h"
 #include "materials/clipboard.h"
 #include "materials/lib_browser.h"
 #include "materials/shader_library.h"
@@ -93,8 +94,9 @@ void PrintTo(const table_case& c, std::ostream* os) { *os << c.name; }
 
 const table_case table_cases[] = {
     {"close", nullptr, command_close_scene, {"cmd_close_scene"}, nullptr},
+    // The command reaches the tool, which a view smaller than its square does not start.
     {"capture_with_the_browser_shown", [] { lib_browser.shown = 1; standin_calls.clear(); cmd_menus_update(); },
-     command_capture, {"capture_start"}, nullptr},
+     command_capture, {}, [] { return capture_state.active == 0; }},
     {"capture_without_the_browser", nullptr, command_capture, {}, nullptr},
     {"cut", nullptr, command_cut, {},
      [] { return material_table[0].tree && material_table[0].tree->kind == 'e' &&

@@ -405,3 +405,33 @@ TEST_F(slide_show_window_test, a_viewer_painted_and_closed_during_a_show_leaves_
     EXPECT_EQ(seen[2], path("show/a.tga") + " : 12 x 12");
     EXPECT_TRUE(right);
 }
+
+TEST_F(slide_show_window_test, a_show_chosen_from_a_menu_still_takes_a_tap_of_down) {
+    picture("show/a.tga", 8, 8, 1);
+    picture("show/b.tga", 8, 8, 2);
+    choose_folder(path("show"));
+    slide_delay = 600;
+    std::vector<std::string> seen;
+    int taps = 0, steps = 0;
+    test_set_step_hook([&] {
+        if (!slide_running || !slide_window) return;
+        // The held keys are polled every 90 ms of the virtual clock; a show that never moves on ends.
+        test_advance_ms(held_key_interval_ms);
+        if (++steps > 1000) slide_running = 0;
+        if (seen.empty() || seen.back() != slide_caption) seen.push_back(slide_caption);
+        // One quick tap, down and up before the next poll of the held keys; Escape once it moved on.
+        if (seen.size() == 1 && taps++ == 0) {
+            test_key_down(key_down);
+            test_key_up(key_down);
+        }
+        if (seen.size() == 2) test_type("\x1b");
+    });
+    // Inside the main window's procedure, as the menu command runs it.
+    win_in_procedure = 1;
+    slide_show_start();
+    EXPECT_EQ(win_in_procedure, 1);
+    win_in_procedure = 0;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], path("show/b.tga") + " : 8 x 8");
+    EXPECT_EQ(slide_running, 0);
+}

@@ -96,6 +96,7 @@ const cited cited_entries[] = {
     {3, 56, "sd"}, {3, 57, "sd"}, {3, 58, "sd"}, {3, 59, "sd"}, {3, 60, "dd"}, {3, 61, "dd"},
     {3, 62, "sd"}, {3, 63, "sd"}, {3, 64, ""}, {3, 66, "ssd"}, {3, 67, "ssd"}, {3, 68, "ssd"},
     {3, 69, ""}, {3, 70, ""}, {3, 75, ""}, {3, 77, ""}, {3, 78, "sd"}, {3, 79, ""}, {3, 80, ""}, {3, 82, ""},
+    {3, 85, "s"},
 };
 
 TEST_F(message_files_test, every_cited_entry_exists_with_the_arguments_of_its_callers) {

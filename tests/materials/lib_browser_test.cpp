@@ -9,11 +9,11 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "images/run_length.h"
+#include "library_fixture.h"
 #include "materials/lib_browser.h"
 #include "materials/shader_library.h"
 #include "render/render_display.h"
 #include "tests/ui/user_steps.h"
-#include "tests/ui_itf/itf_fixture.h"
 #include "ui/popup_list.h"
 #include "ui/question_box.h"
 #include "ui/status_line.h"
@@ -22,35 +22,8 @@
 
 namespace {
 
-class lib_browser_test : public itf_test {
+class lib_browser_test : public library_test {
 protected:
-    // Window 6 whole on the screen, so that a drag can reach every cell.
-    lib_browser_test() {
-        start_w = 1024;
-        start_h = 768;
-    }
-    void SetUp() override {
-        itf_test::SetUp();
-        load_program_messages();
-        wid_init();
-        ASSERT_EQ(app_register_window_classes(), 1);
-        for (const auto& f : std::filesystem::directory_iterator(std::string(QUILVAR_SOURCE_DIR) + "/resources"))
-            if (f.path().extension() == ".tga") write_file(f.path().filename().string(), read_file(f.path().string()));
-        load(read_file(std::string(QUILVAR_SOURCE_DIR) + "/resources/quilva0.itf"));
-        make_folder(path("shaders"));
-        folder_shaders = folder_rec{path("shaders"), 0, true};
-        folder_resource = folder_rec{folder(), 0, true};
-        lib_free();
-        lib_browser = lib_browser_state{};
-    }
-    void TearDown() override {
-        if (box_state.open) box_close(itf_window_of(box_state.window));
-        lib_browser_close(0);
-        mem_free(lib_browser.selected);
-        lib_browser = lib_browser_state{};
-        lib_free();
-        itf_test::TearDown();
-    }
     // A category of n entries "s<i>.qsd", current and shown in an open browser.
     void open_with(int n) {
         const char* labels[] = {"C"};

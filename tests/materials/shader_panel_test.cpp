@@ -4,6 +4,7 @@
 #include "materials/shader_panel.h"
 
 #include "materials/control_paint.h"
+#include "materials/map_button.h"
 #include "materials/panels.h"
 #include "materials/selection.h"
 #include "materials/shader_controls.h"
@@ -42,7 +43,8 @@ TEST_F(shader_panel_test, the_window_comes_from_the_type_and_a_typeless_one_from
     int x = 0, y = 0, w = 0, h = 0;
     itf_window_position(199, &x, &y);
     itf_window_size(199, &w, &h);
-    EXPECT_EQ(std::make_tuple(x, y, w, h), std::make_tuple(30, 40, 250, 150));
+    EXPECT_EQ(std::make_tuple(x, y, w, h), std::make_tuple(30, 40, 250, 150 + map_button_strip_height()))
+        << "the rectangle and the mapping button's strip";
     ctl_panel_close(nullptr);
     EXPECT_EQ(itf_window_of(199), nullptr);
 

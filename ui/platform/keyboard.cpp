@@ -4,7 +4,10 @@ keyboard_state keyboard;
 
 namespace {
 
-void set(uint8_t key, bool down) { keyboard.down[key] = down ? 1 : 0; }
+void set(uint8_t key, bool down) {
+    if (down && !keyboard.down[key]) keyboard.pressed[key] = 1;
+    keyboard.down[key] = down ? 1 : 0;
+}
 
 bool either(uint8_t a, uint8_t b) { return keyboard.down[a] || keyboard.down[b]; }
 

@@ -49,6 +49,9 @@ constexpr int key_code_delete_word = 448;  // Alt+d
 
 struct keyboard_state {
     std::array<uint8_t, 256> down{};  // 1 while the key is down
+    // 1 once the key went down, until the held keys are next polled: a tap that ends between two polls
+    // still counts as held once.
+    std::array<uint8_t, 256> pressed{};
 };
 extern keyboard_state keyboard;
 

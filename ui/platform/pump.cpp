@@ -27,6 +27,8 @@ struct pump_timing {
 pump_timing timing;
 
 bool held(uint8_t key) { return draw_port.key_state[key] != 0; }
+// Down now, or tapped since the last poll.
+bool held_or_tapped(uint8_t key) { return held(key) || keyboard.pressed[key] != 0; }
 
 // Looked up again for every call: a key callback may change the active window.
 void send_held(int code) {
@@ -35,26 +37,27 @@ void send_held(int code) {
 }
 
 void poll_held_keys() {
-    if (held(key_down))
+    if (held_or_tapped(key_down))
         send_held(held_code_down);
-    else if (held(key_up))
+    else if (held_or_tapped(key_up))
         send_held(held_code_up);
-    if (held(key_left))
+    if (held_or_tapped(key_left))
         send_held(held_code_left);
-    else if (held(key_right))
+    else if (held_or_tapped(key_right))
         send_held(held_code_right);
-    if (held(key_insert))
+    if (held_or_tapped(key_insert))
         send_held(held_code_insert);
-    else if (held(key_delete))
+    else if (held_or_tapped(key_delete))
         send_held(held_code_delete);
-    else if (held(key_page_down))
+    else if (held_or_tapped(key_page_down))
         send_held(held_code_page_down);
-    else if (held(key_page_up))
+    else if (held_or_tapped(key_page_up))
         send_held(held_code_page_up);
-    else if (held(key_end))
+    else if (held_or_tapped(key_end))
         send_held(held_code_end);
-    else if (held(key_tab) && held(key_shift))
+    else if (held_or_tapped(key_tab) && held(key_shift))
         send_held(held_code_shift_tab);
+    keyboard.pressed = {};
 }
 
 void read_keyboard(plat_backend* b) {

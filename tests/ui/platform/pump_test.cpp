@@ -273,3 +273,15 @@ TEST_F(pump_test, the_clocks_come_from_the_backend) {
     }
     EXPECT_EQ(steps, 1000);
 }
+
+TEST_F(pump_test, a_tap_that_ends_between_two_polls_is_sent_once_at_the_next) {
+    test_key_down(key_down);
+    test_key_up(key_down);
+    ASSERT_TRUE(test_pump_all());
+    test_advance_ms(held_key_interval_ms);
+    win_pump();
+    EXPECT_EQ(held_codes, std::vector<int>{258});
+    test_advance_ms(held_key_interval_ms);
+    win_pump();
+    EXPECT_EQ(held_codes, std::vector<int>{258});
+}
