@@ -115,7 +115,7 @@ TEST_F(zoom_tool_test, the_rectangle_starts_on_the_middle_half_with_grab_codes_b
     }
 }
 
-TEST_F(zoom_tool_test, corner_drags_keep_the_aspect_and_ten_pixels) {
+TEST_F(zoom_tool_test, corner_drags_keep_the_aspect_and_about_ten_pixels) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> px(-50, 700), py(-50, 540);
     struct corner {
