@@ -129,6 +129,9 @@ void refresh(int i) {
 void on_list(widget*, int, int, int line) {
     if (line >= 0 && line != ed.current_index) vp_list_select(line);
 }
+void on_list_double_click(widget*, int, int, int line) {
+    if (line >= 0 && line == ed.current_index) vp_ask_name();
+}
 void on_mark(widget*, int, int, int line) {
     if (line < 0 || line >= viewpoint_table.count) return;
     vp_mark_toggled(line);
@@ -286,6 +289,7 @@ bool build_window() {
     if (compass_create(win, compass_pad_item, compass_text_item, on_compass)) compass_enable(1);
     if (widget* l = make_list(list_item)) {
         l->callbacks.action = on_list;
+        l->callbacks.double_click = on_list_double_click;
         ui.list.set(l);
     }
     if (widget* m = make_list(mark_item)) {
@@ -442,6 +446,7 @@ void vp_editor_open() {
     tog_select(mode_group, preview_mode, 1, 0);
     nav_alloc_mode_buffers(preview_mode);
     ui_refresh_suspended = 0;
+    if (g_profile.installer) vp_add_from_camera();
     select_current_or_first();
 }
 

@@ -105,11 +105,8 @@ void free_for_alert() {
     if (folder_resource.flag && folder_enter_resource()) picker_save_palette();
     tex_free_all();
     vm_shutdown();
-    // Only the zoom tool's own snapshot goes, by the path it recorded; a user's file of that name stays.
-    if (!zoom_snapshot_path.empty()) {
-        std::remove(zoom_snapshot_path.c_str());
-        zoom_snapshot_path.clear();
-    }
+    // Only the zoom tool's own snapshot goes, with its private folder; a user's file of that name stays.
+    zoom_remove_snapshot();
     if (folder_resource.flag) folder_enter_resource();
     folder_document_init();
     if (gui_ready) {

@@ -13,6 +13,7 @@
 #include "materials/selection.h"
 #include "render/camera.h"
 #include "scene/scene_model.h"
+#include "ui/coordinate_lines.h"
 #include "ui/interface_glue.h"
 #include "ui/platform/pump.h"
 #include "ui/question_box.h"
@@ -159,6 +160,10 @@ void vp_update_direction() {
     viewpoint* v = current_viewpoint();
     if (!v) return;
     vp_direction(v);
+    if (vp_editor_ui.built) {
+        coord_lines_show(vp_editor_ui.eye, v->eye);
+        coord_lines_show(vp_editor_ui.target, v->target);
+    }
     if (plan_view* plan = vp_editor_state.camera_plan)
         plan_move_item(plan, viewpoint_table.plan_ids[static_cast<size_t>(vp_editor_state.current_index)], &v->eye,
                        &v->target);
@@ -219,10 +224,29 @@ void vp_add_current() {
     reselect(index);
     // The installer names a viewpoint added with Ctrl held later, by a double click.
     if (g_profile.installer && win_ctrl_down()) return;
+    vp_ask_name();
+}
+
+void vp_ask_name() {
     if (const viewpoint* cur = current_viewpoint()) {
         status_show_message(rename_help);
         box_ask(cur->name.data(), rename_question, 1, 1, 0, vp_rename_done, rename_field_chars, 0);
     }
+}
+
+void vp_add_from_camera() {
+    viewpoint_list& t = viewpoint_table;
+    if (t.count != 0) return;
+    viewpoint& v = t.slots[0];
+    v.eye = cam_eye;
+    v.target = cam_target;
+    v.focal = default_focal;
+    v.name.fill(0);
+    text_copy(v.name.data(), msg_format(name_message, 0), static_cast<int>(v.name.size()));
+    v.flags = VP_CURRENT | VP_LISTED;
+    vp_direction(&v);
+    t.count = 1;
+    vp_select(0);
 }
 
 void vp_delete_current() {

@@ -75,6 +75,10 @@ void vp_add_current();
 // Deletes the current viewpoint and selects the one at its index (or the last); the last viewpoint is never
 // deleted (alert 40).
 void vp_delete_current();
+// Asks for a new name of the current viewpoint (also a double click on its row).
+void vp_ask_name();
+// The installer's editor on an empty table: viewpoint 0 from the camera, current and listed.
+void vp_add_from_camera();
 // The rename box's answer: button 1 with a text names the current viewpoint, cut to its field.
 void vp_rename_done(int button, const char* text);
 // Flips the listed bit of viewpoint row.

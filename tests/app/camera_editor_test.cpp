@@ -1,5 +1,6 @@
 // The camera editor over a generated box seen from two viewpoints, opened as command 36 opens it; input
 // goes through the test-input API and the widget poll.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "tests/render/visibility_fixture.h"
 #include "tests/ui/box_steps.h"
 #include "tests/ui/user_steps.h"
+#include "core/program.h"
 #include "core/strings.h"
 #include "render/render_window.h"
 #include "ui/interface_glue.h"
@@ -79,6 +81,17 @@ protected:
         return out;
     }
     static std::string text_of(const widget* w) { return w && wid_line(w, 0) ? wid_line_text(w, 0) : ""; }
+    static void click_widget(const wid_ref& r) {
+        const widget* w = r.get();
+        ASSERT_NE(w, nullptr);
+        user_click(editor_window(), w->x + w->w / 2, w->y + w->h / 2);
+    }
+    static std::vector<uint32_t> shown() {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < view_height; ++y)
+            for (int x = 0; x < view_width; ++x) out.push_back(pixel(render_window, x, y));
+        return out;
+    }
     static void click_line(const widget* w, int i) {
         const text_line* l = wid_line(w, i);
         ASSERT_NE(l, nullptr);
@@ -184,6 +197,96 @@ TEST_F(camera_editor_test, undo_restores_the_viewpoint_as_last_selected) {
     vp_editor_revert();
     EXPECT_EQ(cur().eye.x, 1);
     EXPECT_EQ(cur().eye.z, 3);
+}
+
+TEST_F(camera_editor_test, buttons_add_delete_and_reset_up) {
+    open_editor();
+    click_widget(vp_editor_ui.add);
+    EXPECT_EQ(viewpoint_table.count, 3);
+    EXPECT_EQ(vp_editor_state.current_index, 2);
+    ASSERT_TRUE(box_state.open); // the new one's name is asked
+    click_box_button(0);
+    EXPECT_EQ(lines_of(vp_editor_ui.list.get()).size(), 3u);
+    click_widget(vp_editor_ui.del);
+    EXPECT_EQ(viewpoint_table.count, 2);
+    EXPECT_EQ(lines_of(vp_editor_ui.list.get()), (std::vector<std::string>{"front", "back"}));
+    cur().up = {1, 0, 0};
+    click_widget(vp_editor_ui.reset_up);
+    EXPECT_EQ(cur().up.x, 0);
+    EXPECT_EQ(cur().up.y, 1);
+}
+
+TEST_F(camera_editor_test, a_double_click_on_the_current_row_renames_it) {
+    open_editor();
+    click_line(vp_editor_ui.list.get(), 0);
+    click_line(vp_editor_ui.list.get(), 0);
+    ASSERT_TRUE(box_state.open);
+    widget* field = box_state.entry.live();
+    ASSERT_NE(field, nullptr);
+    wid_set_line_text(field, 0, "porch", 0);
+    click_box_button(1);
+    EXPECT_STREQ(cur().name.data(), "porch");
+    EXPECT_EQ(lines_of(vp_editor_ui.list.get()), (std::vector<std::string>{"porch", "back"}));
+}
+
+TEST_F(camera_editor_test, a_slider_drag_without_live_preview_redraws_after_the_release) {
+    open_editor();
+    for (const int live : {0, 1}) {
+        SCOPED_TRACE(live);
+        vp_editor_state.live_preview = live;
+        const std::vector<uint32_t> before = shown();
+        vp_editor_set_focal(live ? 40 : 20);
+        EXPECT_EQ(shown() == before, !live);
+        user_polls(1);
+        EXPECT_NE(shown(), before);
+    }
+}
+
+TEST_F(camera_editor_test, arrow_keys_in_the_render_view_turn_the_camera_half_a_degree) {
+    open_editor();
+    for (const int key : {258, 259, 260, 261}) {
+        const vec3 before = cur().dir;
+        ASSERT_NE(render_window->on_key, nullptr);
+        render_window->on_key(render_window, key);
+        const vec3 after = cur().dir;
+        constexpr double to_degrees = 180 / 3.14159265358979;
+        double turned = 0;
+        if (key >= 260) { // about the vertical: the heading changes
+            turned = std::fabs(std::atan2(after.x, after.z) - std::atan2(before.x, before.z)) * to_degrees;
+        } else { // about the horizontal axis across the view: the whole direction turns
+            const double dot = before.x * after.x + before.y * after.y + before.z * after.z;
+            turned = std::acos(std::min(1.0, dot)) * to_degrees;
+        }
+        EXPECT_NEAR(turned, 0.5, 0.01) << key;
+    }
+}
+
+TEST_F(camera_editor_test, a_direction_update_shows_the_moved_eye) {
+    open_editor();
+    cur().eye = {4, 5, 6};
+    vp_update_direction();
+    EXPECT_EQ(lines_of(vp_editor_ui.eye.get()), (std::vector<std::string>{"4", "6", "5"}));
+}
+
+TEST_F(camera_editor_test, after_an_import_the_editor_opens_on_the_imported_viewpoint) {
+    add({7, 8, 9}, {0, 0, 0}, 40, "imported");
+    vp_select(2);
+    vp_editor_show_current();
+    ASSERT_TRUE(vp_editor_ui.built);
+    EXPECT_EQ(vp_editor_state.current_index, 2);
+    EXPECT_EQ(lines_of(vp_editor_ui.eye.get()), (std::vector<std::string>{"7", "9", "8"}));
+}
+
+TEST_F(camera_editor_test, the_installer_makes_viewpoint_zero_from_the_camera_on_an_empty_table) {
+    vp_reset_table();
+    g_profile.installer = 1;
+    vp_editor_open();
+    g_profile.installer = 0;
+    ASSERT_EQ(viewpoint_table.count, 1);
+    EXPECT_EQ(vp_editor_state.current_index, 0);
+    EXPECT_EQ(viewpoint_table.slots[0].eye.z, cam_eye.z);
+    EXPECT_EQ(viewpoint_table.slots[0].focal, 50);
+    EXPECT_EQ(viewpoint_table.slots[0].flags & (VP_CURRENT | VP_LISTED), VP_CURRENT | VP_LISTED);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/standin_calls.h"
 #include "app/viewers.h"
 #include "app/zoom_tool.h"
+#include "render/render_display.h"
 #include "core/folders.h"
 #include "materials/capture.h"
 #include "materials/clipboard.h"
@@ -47,7 +48,7 @@ protected:
     void TearDown() override {
         render_image_observer = nullptr;
         prepass_running = 0;
-        zoom_zoomed = 0;
+        zoom_state.count = 0;
         mat_clipboard_reset();
         lib_browser_close(0);
         panel_close();
@@ -109,9 +110,10 @@ const table_case table_cases[] = {
      [] { return slide_show_start_calls == 1; }},
     {"view_a_picture", [] { viewer_open_calls = 0; }, command_view_picture, {},
      [] { return viewer_open_calls == 1; }},
-    {"zoom", nullptr, command_zoom, {"zoom_start"}, nullptr},
+    {"zoom", nullptr, command_zoom, {}, [] { return indicator_draw == zoom_rect_show; }},
     {"rezoom_without_a_zoom", nullptr, command_rezoom, {}, nullptr},
-    {"unzoom_in_a_zoom", [] { zoom_zoomed = 1; cmd_menus_update(); }, command_unzoom, {"zoom_unzoom"}, nullptr},
+    {"unzoom_in_a_zoom", [] { zoom_state.count = 1; cmd_menus_update(); }, command_unzoom, {},
+     [] { return view_paint_blocked == 1; }},
     // A shaders folder without a list: the library says so and stays closed.
     {"library", [] { folder_shaders = folder_rec{std::filesystem::current_path().string(), 0, true}; },
      command_library, {}, [] { return lib_browser_shown() == 0 && lib_active == 0; }},
@@ -210,12 +212,12 @@ const state_case state_cases[] = {
     {"a_scene", [] { cmd_menus_update(); }, {3, 4, 5, 30, 33, 36, 800, 801}, {2, 6, 41, 42, 73, 74, 802}},
     {"the_lights_panel", [] { ui_set_mode(32); cmd_menus_update(); }, {73}, {74}},
     {"the_camera_editor", [] { ui_set_mode(36); cmd_menus_update(); }, {74}, {73}},
-    {"a_zoom", [] { zoom_zoomed = 1; cmd_menus_update(); }, {41, 42}, {}},
+    {"a_zoom", [] { zoom_state.count = 1; cmd_menus_update(); }, {41, 42}, {}},
     {"a_zoom_given_back_keeps_the_two",
      [] {
-         zoom_zoomed = 1;
+         zoom_state.count = 1;
          cmd_menus_update();
-         zoom_zoomed = 0;
+         zoom_state.count = 0;
          cmd_menus_update();
      },
      {41, 42}, {}},

@@ -81,7 +81,7 @@ protected:
 enum class undo_copy { material, background, light, atmosphere, preferences, camera };
 // edit_only: the list stays on while the menus offer only the edit commands.
 enum class list_is { enabled, disabled, unchanged, edit_only };
-enum class hooks_are { picking, removed, distance_pick, light_place, navigation, unchanged };
+enum class hooks_are { picking, removed, distance_pick, light_place, navigation, face_pick, unchanged };
 
 struct mode_case {
     const char* name;
@@ -183,6 +183,11 @@ TEST_P(mode_table, opens_its_panel_with_its_list_hooks_checks_and_undo_copy) {
         EXPECT_EQ(cb.action, light_pick_place);
         EXPECT_EQ(cb.release, nullptr);
         break;
+    case hooks_are::face_pick: // presses and drags pick faces
+        EXPECT_EQ(cb.press, facesel_pick);
+        EXPECT_EQ(cb.action, facesel_pick);
+        EXPECT_EQ(cb.release, nullptr);
+        break;
     case hooks_are::unchanged:
         EXPECT_EQ(cb.press, sentinel_hook);
         EXPECT_EQ(cb.action, sentinel_hook);
@@ -200,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         mode_case{"preferences", 14, list_is::disabled, hooks_are::removed, 10, undo_copy::preferences},
         mode_case{"background", 31, list_is::disabled, hooks_are::picking, 5, undo_copy::background},
         mode_case{"lights", 32, list_is::disabled, hooks_are::light_place, 6, undo_copy::light},
-        mode_case{"faces", 33, list_is::enabled, hooks_are::unchanged, 7, undo_copy::material},
+        mode_case{"faces", 33, list_is::enabled, hooks_are::face_pick, 7, undo_copy::material},
         mode_case{"atmosphere", 34, list_is::disabled, hooks_are::distance_pick, 8, undo_copy::atmosphere},
         mode_case{"mode9", 35, list_is::edit_only, hooks_are::picking, 9, undo_copy::material},
         mode_case{"camera", 36, list_is::disabled, hooks_are::navigation, 35, undo_copy::camera},
