@@ -112,12 +112,15 @@ simage* shader_picture(const graph* g, int number) {
     if (!file_is_plain_name(name)) return nullptr;
     // Registered once: a second registration under a name is fatal.
     simage* im = imgreg_find(name);
-    if (!im) {
-        const std::string file = file_actual_name((folder_shaders.path + "/" + name).c_str());
-        im = imgreg_add(name, file.empty() ? (folder_shaders.path + "/" + name).c_str() : file.c_str(), 0, 0, 1);
+    if (!im) im = imgreg_add(name, name, 0, 0, 1);
+    if (!im) return nullptr;
+    // Named images open plain names in the current folder (exactly, then case-blind).
+    if (!im->loaded && !im->failure) {
+        if (!folder_enter_shaders()) return nullptr;
+        imgreg_load(im);
+        folder_enter_resource();
     }
-    if (!im || !imgreg_load(im)) return nullptr;
-    return im;
+    return im->loaded ? im : nullptr;
 }
 
 struct picture_px {
