@@ -23,6 +23,7 @@
 #include "tests/installer/test_targa.h"
 #include "tests/render/visibility_fixture.h"
 #include "tests/ui/user_steps.h"
+#include "ui/colour_picker.h"
 #include "ui/compass.h"
 #include "ui/interface_glue.h"
 #include "ui/itf_windows.h"
@@ -206,6 +207,38 @@ TEST_F(shader_panel_view_test, a_click_on_the_material_opens_its_panel_with_the_
     EXPECT_EQ(itf_window_of(199), nullptr);
 }
 
+TEST_F(shader_panel_view_test, the_next_graphs_panel_shows_its_own_picture_or_none) {
+    write_shader_picture("woodbg.tga", panel_w, panel_h, 0x3366CC);
+    write_shader_picture("stonebg.tga", 120, 80, 0x808020);
+    simage* wood = imgreg_add("woodbg.tga", "woodbg.tga", 0, 0, 1);
+    simage* stone = imgreg_add("stonebg.tga", "stonebg.tga", 0, 0, 1);
+    ASSERT_EQ(imgreg_load(wood) + imgreg_load(stone), 2);
+    sb.get()->picture = wood;
+    graph* g = sb.get();
+    ASSERT_EQ(ctl_panel_open(g), 1);
+    ctl_panel_close(nullptr);
+
+    // A smaller picture: the window keeps the rectangle, and the first picture is gone.
+    g->picture = stone;
+    ASSERT_EQ(ctl_panel_open(g), 1);
+    ASSERT_TRUE(test_pump_all());
+    int w = 0, h = 0;
+    itf_window_size(199, &w, &h);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(panel_w, panel_h + map_button_strip_height()));
+    EXPECT_EQ(at(60, 40), 0x808020u);
+    EXPECT_NE(at(150, 150), 0x3366CCu);
+    ctl_panel_close(nullptr);
+
+    // None: the rectangle and the plain background.
+    g->picture = nullptr;
+    ASSERT_EQ(ctl_panel_open(g), 1);
+    ASSERT_TRUE(test_pump_all());
+    itf_window_size(199, &w, &h);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(panel_w, panel_h + map_button_strip_height()));
+    EXPECT_NE(at(150, 150), 0x3366CCu);
+    EXPECT_NE(at(60, 40), 0x808020u);
+}
+
 TEST_F(shader_panel_view_test, a_slider_dragged_in_the_panel_reshades_its_material_as_a_fresh_render_does) {
     graph_node* s = slider_into_leaf(0, 1, 0);
     attach();
@@ -306,6 +339,30 @@ TEST_F(shader_panel_view_test, a_check_box_shows_the_shaders_pictures_and_falls_
     ASSERT_EQ(ctl_panel_open(g), 1);
     ASSERT_TRUE(test_pump_all());
     EXPECT_EQ(at(18, 48), 0x40A0E0u);
+}
+
+TEST_F(shader_panel_view_test, the_picker_stands_where_the_graph_puts_it_and_shows_the_pressed_swatch) {
+    graph* g = sb.get();
+    g->picker_rect = {100, 10, 180, 160};
+    graph_node* first = sb.colour(1, {10, 200, 30});
+    first->rect = {10, 70, 20, 20};
+    graph_node* second = sb.colour(2, {1, 2, 3});
+    second->rect = {40, 70, 20, 20};
+    attach();
+    ASSERT_EQ(ctl_panel_open(g), 1);
+    ASSERT_TRUE(test_pump_all());
+    int x = 0, y = 0;
+    ASSERT_TRUE(itf_item_position(199, 9000, &x, &y));
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(100, 10));
+    rgb_triple shown{};
+    picker_get_colour(&shown);
+    EXPECT_EQ(shown, (rgb_triple{10, 200, 30})) << "the first swatch, pressed";
+
+    user_click(ctl_panel_wrec, 40 + 4, 70 + 4);
+    EXPECT_TRUE(wid_is_pressed(second->control[0]));
+    EXPECT_FALSE(wid_is_pressed(first->control[0]));
+    picker_get_colour(&shown);
+    EXPECT_EQ(shown, (rgb_triple{1, 2, 3}));
 }
 
 TEST_F(shader_panel_view_test, a_diode_shows_on_at_its_limit_and_off_below_it) {
