@@ -17,11 +17,11 @@
 #include "materials/shader_controls.h"
 #include "materials/shader_panel.h"
 #include "render/render_window.h"
+#include "reshade_check_fixture.h"
 #include "shader_builder.h"
 #include "shading/graph.h"
 #include "shading/texture.h"
 #include "tests/installer/test_targa.h"
-#include "tests/render/visibility_fixture.h"
 #include "tests/ui/user_steps.h"
 #include "ui/colour_picker.h"
 #include "ui/compass.h"
@@ -35,23 +35,17 @@ namespace {
 
 constexpr int panel_x = 600, panel_y = 300, panel_w = 300, panel_h = 200;
 
-class shader_panel_view_test : public visibility_test {
+class shader_panel_view_test : public reshade_check_test {
 protected:
     void SetUp() override {
-        visibility_test::SetUp();
+        reshade_check_test::SetUp();
         size_view(64, 48);
         folder_shaders = folder_rec{folder(), 0, true};
         folder_resource = folder_rec{folder(), 0, true};
         leaf = shader_leaf({20, 20, 20});
-        a = build_material_with_tree("A", leaf);
-        build_quad(a, {-400, -400, 0}, {-400, 400, 0}, {0, 400, 0}, {0, -400, 0});
-        b = build_material("B", rgb_triple{40, 160, 90});
-        build_quad(b, {0, -400, 0}, {0, 400, 0}, {400, 400, 0}, {400, -400, 0});
-        built_light l;
-        l.kind = LIGHT_DIRECTIONAL;
-        l.pos = {30, 50, -100};
-        build_light(l);
-        build_finish();
+        a = two_walls(leaf);
+        b = a + 1;
+        ASSERT_EQ(material_count, b + 1);
         status_open();
         render_win_place();
         render_win_open();
@@ -82,7 +76,7 @@ protected:
         render_view_widget = nullptr;
         app_thumb_cache_clear();
         tex_free_all();
-        visibility_test::TearDown();
+        reshade_check_test::TearDown();
     }
 
     // Material A takes the graph built so far.
@@ -255,21 +249,7 @@ TEST_F(shader_panel_view_test, a_slider_dragged_in_the_panel_reshades_its_materi
     EXPECT_EQ(s->value, wid_value(w));
     const int32_t channel = std::clamp(static_cast<int32_t>((s->value + 0.2) * 255), 0, 255);
     ASSERT_EQ(leaf->shade.diffuse.green, channel);
-    EXPECT_EQ(test_reshade_marked(), int(pixels_of(material_masks[size_t(a)]).size())) << "A's pixels alone";
-    const std::vector<rgb_triple> dragged = image();
-    int changed = 0;
-    for (int p = 0; p < view_width * view_height; ++p) {
-        const bool of_a = mask_test(material_masks[size_t(a)], p % view_width, p / view_width);
-        if (!of_a) {
-            EXPECT_EQ(dragged[size_t(p)], before[size_t(p)]) << "pixel " << p;
-        }
-        changed += of_a && !(dragged[size_t(p)] == before[size_t(p)]);
-    }
-    EXPECT_GT(changed, view_width * view_height / 4);
-
-    leaf->shade.diffuse = {channel, channel, channel};
-    render();
-    EXPECT_EQ(image(), dragged);
+    expect_reshaded_as_rendered(a, before, [&] { leaf->shade.diffuse = {channel, channel, channel}; });
 }
 
 TEST_F(shader_panel_view_test, a_drag_released_beside_the_snap_value_takes_it_and_a_range_without_one_never_snaps) {
