@@ -2,6 +2,7 @@
 // a graph without type and B plain, in the render window with the menus built. A click on A in the view
 // opens A's panel; its sliders dragged through the test-input API snap and re-shade A as a fresh render
 // does; its check boxes, diodes, compass and picture nodes paint what their nodes hold.
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -293,6 +294,10 @@ TEST_F(shader_panel_view_test, a_check_box_shows_the_shaders_pictures_and_falls_
     graph_node* own = sb.node(1, GRAPH_CHECKBOX);
     own->rect = {10, 40, 16, 16};
     own->pictures = {0, 1};
+    write_shader_picture("Wood2.TGA", 16, 16, 0x10F010);
+    graph_node* blind = sb.node(3, GRAPH_CHECKBOX);
+    blind->rect = {10, 120, 16, 16};
+    blind->pictures = {2, 2}; // found case-blind
     graph_node* fallback = sb.node(2, GRAPH_RADIO);
     fallback->rect = {10, 80, 16, 16};
     fallback->pictures = {5, 7}; // wood5 is missing, wood7 no format reads
@@ -309,6 +314,7 @@ TEST_F(shader_panel_view_test, a_check_box_shows_the_shaders_pictures_and_falls_
     EXPECT_EQ(own->value, 0.0);
     EXPECT_EQ(at(18, 48), 0x40A0E0u);
 
+    EXPECT_EQ(at(18, 128), 0x10F010u) << "Wood2.TGA for wood2.tga";
     ASSERT_NE(fallback->control[0], nullptr);
     EXPECT_EQ(at(10 + 4, 80 + 4), item_picture_pixel(9, 2, 4, 4)) << "item 9's normal picture";
     EXPECT_NE(std::find(alerts().begin(), alerts().end(), 14), alerts().end()) << "the missing picture";
@@ -343,6 +349,42 @@ TEST_F(shader_panel_view_test, the_picker_stands_where_the_graph_puts_it_and_sho
     EXPECT_FALSE(wid_is_pressed(first->control[0]));
     picker_get_colour(&shown);
     EXPECT_EQ(shown, (rgb_triple{1, 2, 3}));
+}
+
+TEST_F(shader_panel_view_test, each_control_node_gets_its_widget_kind_at_its_place) {
+    write_test_targa(folder() + "/grey.tga", 8, 8, 0x808080);
+    ASSERT_EQ(tex_load(tex_add("grey.tga", 0, folder().c_str())), 1);
+    struct kind_case {
+        int32_t type, namekind, kind;
+        std::array<int32_t, 4> rect;
+    };
+    const kind_case cases[] = {
+        {GRAPH_PICKER, 0, WID_TOGGLE, {10, 10, 16, 16}},   {GRAPH_DIODE, 0, WID_BUTTON, {40, 10, 16, 16}},
+        {GRAPH_BUTTON, 8, WID_BUTTON, {70, 10, 16, 16}},   {GRAPH_PICTURE, 0, WID_PAD, {100, 10, 20, 20}},
+        {GRAPH_COMPASS, 0, WID_DISC, {10, 40, 60, 60}},    {GRAPH_TABLE, 0, WID_PAD, {80, 40, 91, 101}},
+        {GRAPH_CHECKBOX, 0, WID_TOGGLE, {180, 40, 16, 16}}, {GRAPH_RADIO, 0, WID_TOGGLE, {180, 70, 16, 16}},
+        {GRAPH_COMMENT, 0, WID_LABEL, {10, 150, 120, 16}},
+    };
+    std::vector<graph_node*> nodes;
+    int32_t id = 1;
+    for (const kind_case& c : cases) {
+        graph_node* n = c.type == GRAPH_TABLE ? sb.table(id, 0, 1, {0, 1}) : sb.node(id, c.type);
+        ++id;
+        n->namekind = c.namekind;
+        n->rect = c.rect;
+        if (c.type == GRAPH_PICTURE) std::snprintf(n->data.picture, graph_name_size, "grey.tga");
+        nodes.push_back(n);
+    }
+    graph* g = attach();
+    ASSERT_EQ(ctl_panel_open(g), 1);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        SCOPED_TRACE(cases[i].type);
+        const widget* w = nodes[i]->control[0];
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->kind, cases[i].kind);
+        EXPECT_EQ(w->client_data, nodes[i]);
+        EXPECT_EQ(std::make_pair(w->x, w->y), std::make_pair(cases[i].rect[0], cases[i].rect[1]));
+    }
 }
 
 TEST_F(shader_panel_view_test, a_diode_shows_on_at_its_limit_and_off_below_it) {
