@@ -107,7 +107,13 @@ std::string entered_folder() {
 void about_command() {
     window_rec* open = itf_window_of(about_window);
     app_about_open();
-    if (open && open == itf_window_of(about_window)) native_validate(open->hwnd);
+    if (open && open == itf_window_of(about_window)) {
+        native_validate(open->hwnd);
+        // Chosen again, the open window comes to the front with the keys.
+        native_raise(open->hwnd);
+        native_set_focus(open->hwnd);
+        win_activate(open);
+    }
 }
 
 // The first file of a drop is loaded when the scene may be replaced, its folder can be entered, it is a
@@ -182,6 +188,12 @@ int64_t window_proc(const native_msg& msg) {
             native_default_proc(msg);
             native_raise(msg.hwnd);
             native_set_focus(msg.hwnd);
+            // A window the program opens meanwhile (a scene's first panel) must not hide the about
+            // window the user is reading, nor take its Enter and Escape.
+            if (window_rec* about = itf_window_of(about_window); about && about->hwnd != msg.hwnd) {
+                native_raise(about->hwnd);
+                native_set_focus(about->hwnd);
+            }
         }
         native_validate(msg.hwnd);
         return 0;

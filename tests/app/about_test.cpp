@@ -20,6 +20,10 @@
 #include "ui/menus.h"
 #include "ui/platform/compositor.h"
 #include "ui/platform/platform.h"
+#include "app/window_procs.h"
+#include "ui/platform/native_msg.h"
+#include "ui/platform/test_input.h"
+#include "ui/platform/window.h"
 
 namespace {
 
@@ -270,4 +274,30 @@ TEST_F(about_window_test, the_splash_closes_by_enter_and_its_close_box_and_the_i
     EXPECT_EQ(splash_is_open, 1);
     EXPECT_EQ(plat_headless()->elapsed_ms, before);
     app_splash_close();
+}
+
+TEST_F(about_window_test, a_window_opened_meanwhile_stays_below_and_choosing_it_again_brings_it_forward) {
+    ASSERT_EQ(app_about_open(), 1);
+    const window_rec* about = itf_window_of(about_window);
+    ASSERT_NE(about, nullptr);
+    // A palette the program opens on its own while the about window is up (a scene's first panel).
+    window_rec* panel = win_create(10, 10, 60, 40, 1, "panel", 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(compositor.focus, about->hwnd) << "Enter and Escape still reach the about window";
+    EXPECT_GT(native_find(about->hwnd)->order, native_find(panel->hwnd)->order);
+
+    // Covered later all the same, it comes forward with the keys when chosen again.
+    native_raise(panel->hwnd);
+    native_set_focus(panel->hwnd);
+    native_msg m;
+    m.hwnd = draw_port.main_window;
+    m.type = msg_type::system_command;
+    m.a = system_command_about;
+    native_send(m);
+    EXPECT_EQ(compositor.focus, about->hwnd);
+    EXPECT_GT(native_find(about->hwnd)->order, native_find(panel->hwnd)->order);
+    test_key_down(key_return);
+    ASSERT_TRUE(test_pump_all());
+    EXPECT_EQ(about_is_open, 0);
+    win_destroy(panel);
 }
