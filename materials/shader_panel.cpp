@@ -23,6 +23,7 @@
 #include "shading/texture.h"
 #include "ui/colour_picker.h"
 #include "ui/compass.h"
+#include "ui/itf_file.h"
 #include "ui/itf_windows.h"
 #include "ui/platform/draw_port.h"
 #include "ui/platform/window.h"
@@ -47,6 +48,9 @@ int window_for(const graph* g) {
     // The type comes from a shader file: a number near the int limit saturates.
     return g->shader_type == 9999 ? template_window : static_cast<int>(std::min<int64_t>(100 + int64_t{g->shader_type}, INT_MAX));
 }
+
+// The graph's picture last added to the template window's background.
+simage* shown_background = nullptr;
 
 void frame_size(int& w, int& h) {
     w = ctl_frame_width > 0 ? ctl_frame_width : draw_port.screen_width;
@@ -76,6 +80,15 @@ void place_template_window(graph* g) {
     itf_set_window_position(template_window, x, y);
     itf_set_window_size(template_window, w, h);
     itf_set_file_size(template_window, w, h);
+    // The definition outlives the panel: the picture of the graph shown before must not stay behind
+    // the next one, nor count in its size.
+    if (window_def* d = itf_find_def(template_window); d && shown_background) {
+        int kept = 0;
+        for (int i = 0; i < d->picture_count; ++i)
+            if (d->pictures[size_t(i)].picture != shown_background) d->pictures[size_t(kept++)] = d->pictures[size_t(i)];
+        d->picture_count = kept;
+    }
+    shown_background = g->picture;
     if (g->picture) itf_window_add_picture(template_window, g->picture->name, 1);
 }
 
@@ -112,12 +125,15 @@ simage* shader_picture(const graph* g, int number) {
     if (!file_is_plain_name(name)) return nullptr;
     // Registered once: a second registration under a name is fatal.
     simage* im = imgreg_find(name);
-    if (!im) {
-        const std::string file = file_actual_name((folder_shaders.path + "/" + name).c_str());
-        im = imgreg_add(name, file.empty() ? (folder_shaders.path + "/" + name).c_str() : file.c_str(), 0, 0, 1);
+    if (!im) im = imgreg_add(name, name, 0, 0, 1);
+    if (!im) return nullptr;
+    // Named images open plain names in the current folder (exactly, then case-blind).
+    if (!im->loaded && !im->failure) {
+        if (!folder_enter_shaders()) return nullptr;
+        imgreg_load(im);
+        folder_enter_resource();
     }
-    if (!im || !imgreg_load(im)) return nullptr;
-    return im;
+    return im->loaded ? im : nullptr;
 }
 
 struct picture_px {

@@ -1,7 +1,7 @@
 // A shader control edits its material in the rendered view: a slider dragged through the graph into the
 // leaf of material A re-shades A's pixels to what a fresh render of the edited scene gives, and no other
 // material's pixel.
-#include "../render/visibility_fixture.h"
+#include "reshade_check_fixture.h"
 #include "materials/selection.h"
 #include "materials/shader_controls.h"
 #include "shader_builder.h"
@@ -11,24 +11,12 @@
 
 namespace {
 
-class shader_render_test : public visibility_test {
+class shader_render_test : public reshade_check_test {
 protected:
     void TearDown() override {
         ctl_clear_swatch();
         ctl_last_changed = nullptr;
-        visibility_test::TearDown();
-    }
-    // Two walls side by side, A on the left (its leaf shaded by the graph), B on the right.
-    int32_t two_walls(tree_leaf* leaf) {
-        const int32_t a = build_material_with_tree("A", leaf);
-        build_quad(a, {-400, -400, 0}, {-400, 400, 0}, {0, 400, 0}, {0, -400, 0});
-        build_quad(build_material("B", rgb_triple{40, 160, 90}), {0, -400, 0}, {0, 400, 0}, {400, 400, 0}, {400, -400, 0});
-        built_light l;
-        l.kind = LIGHT_DIRECTIONAL;
-        l.pos = {30, 50, -100};
-        build_light(l);
-        build_finish();
-        return a;
+        reshade_check_test::TearDown();
     }
 };
 
@@ -65,24 +53,8 @@ TEST_F(shader_render_test, a_slider_drag_reshades_its_material_as_a_fresh_render
     ASSERT_GT(s->value, 0.5);
     const int32_t channel = std::clamp(static_cast<int32_t>((s->value + 0.2) * 255), 0, 255);
     ASSERT_EQ(leaf->shade.diffuse.green, channel);
-    const int shaded = test_reshade_marked();
-    EXPECT_EQ(shaded, int(pixels_of(material_masks[size_t(a)]).size())) << "A's pixels alone";
-    const std::vector<rgb_triple> dragged = image();
-
-    int changed = 0;
-    for (int p = 0; p < view_width * view_height; ++p) {
-        const bool of_a = mask_test(material_masks[size_t(a)], p % view_width, p / view_width);
-        if (!of_a) {
-            EXPECT_EQ(dragged[size_t(p)], before[size_t(p)]) << "pixel " << p;
-        }
-        changed += of_a && !(dragged[size_t(p)] == before[size_t(p)]);
-    }
-    EXPECT_GT(changed, view_width * view_height / 4);
-
     // The scene rendered afresh, the diffuse set directly.
-    leaf->shade.diffuse = {channel, channel, channel};
-    render();
-    EXPECT_EQ(image(), dragged);
+    expect_reshaded_as_rendered(a, before, [&] { leaf->shade.diffuse = {channel, channel, channel}; });
     win_destroy(win);
 }
 
