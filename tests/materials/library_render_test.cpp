@@ -173,4 +173,12 @@ TEST_F(library_render_test, a_visible_surface_pass_closes_the_browser_and_opens_
     EXPECT_TRUE(menu_set_has(menus.menu_enabled_set, command_library_browser));
 }
 
+TEST_F(library_render_test, opening_without_a_list_gives_alert_6_and_leaves_the_library_closed) {
+    ASSERT_FALSE(exists(path("shaders/-shaders.lst")));
+    EXPECT_EQ(lib_open(), 0);
+    EXPECT_EQ(alerts(), std::vector<int>{6});
+    EXPECT_EQ(lib_active, 0);
+    EXPECT_EQ(lib_browser_shown(), 0);
+}
+
 } // namespace
