@@ -108,6 +108,28 @@ TEST_F(lib_browser_test, pages_once_within_250_ms_and_by_keys) {
     EXPECT_EQ(lib_browser_first_visible(), 32);
 }
 
+TEST_F(lib_browser_test, the_down_and_up_keys_step_round_the_categories_and_escape_closes) {
+    open_with(3);
+    const char* other[] = {"D"};
+    lib_category* d = lib_add_category(other, 1);
+    const char* l[] = {"X"};
+    lib_add_entry(d, "x.qsd", l, 1);
+    // Steps held down are paced: each key here comes after the pause.
+    const auto key = [this](int code) {
+        test_advance_ms(1000);
+        lib_browser_key(window(), code);
+    };
+    key(258);
+    EXPECT_EQ(lib_current_category, 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"x.qsd"}));
+    key(258);
+    EXPECT_EQ(lib_current_category, 0) << "round the end";
+    key(259);
+    EXPECT_EQ(lib_current_category, 1);
+    key(27);
+    EXPECT_EQ(lib_browser_shown(), 0);
+}
+
 TEST_F(lib_browser_test, clicks_select_one_and_shift_adds) {
     open_with(5);
     lib_browser_select(1, 0);
