@@ -13,12 +13,15 @@
 #include "materials/lib_browser.h"
 #include "materials/shader_library.h"
 #include "render/render_display.h"
+#include "tests/ui/box_steps.h"
 #include "tests/ui/user_steps.h"
 #include "ui/popup_list.h"
 #include "ui/question_box.h"
 #include "ui/status_line.h"
 #include "ui/platform/test_input.h"
 #include "ui/widget.h"
+#include "ui/widget_lines.h"
+#include "ui/widget_text.h"
 
 namespace {
 
@@ -103,6 +106,28 @@ TEST_F(lib_browser_test, pages_once_within_250_ms_and_by_keys) {
     lib_browser_key(window(), 260);
     lib_browser_key(window(), 260);
     EXPECT_EQ(lib_browser_first_visible(), 32);
+}
+
+TEST_F(lib_browser_test, the_down_and_up_keys_step_round_the_categories_and_escape_closes) {
+    open_with(3);
+    const char* other[] = {"D"};
+    lib_category* d = lib_add_category(other, 1);
+    const char* l[] = {"X"};
+    lib_add_entry(d, "x.qsd", l, 1);
+    // Steps held down are paced: each key here comes after the pause.
+    const auto key = [this](int code) {
+        test_advance_ms(1000);
+        lib_browser_key(window(), code);
+    };
+    key(258);
+    EXPECT_EQ(lib_current_category, 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"x.qsd"}));
+    key(258);
+    EXPECT_EQ(lib_current_category, 0) << "round the end";
+    key(259);
+    EXPECT_EQ(lib_current_category, 1);
+    key(27);
+    EXPECT_EQ(lib_browser_shown(), 0);
 }
 
 TEST_F(lib_browser_test, clicks_select_one_and_shift_adds) {
@@ -300,6 +325,30 @@ TEST_F(lib_browser_test, a_double_click_on_a_label_opens_the_rename_box_with_its
     EXPECT_EQ(box_state.message, 112);
     EXPECT_STREQ(box_state.initial_text.data(), "L1");
     EXPECT_EQ(lib_browser.rename_cell, 1);
+}
+
+TEST_F(lib_browser_test, a_rename_typed_into_the_box_is_kept_by_its_confirming_button_alone) {
+    wid_text_editing_on(); // as the program's first screen leaves it
+    open_with(3);
+    const auto rename_typed = [this](const char* typed, int button) {
+        widget* label = lib_browser.labels[1];
+        user_click(window(), label->x + 5, label->y + 5);
+        user_click(window(), label->x + 5, label->y + 5);
+        ASSERT_EQ(box_state.open, 1);
+        press_keys(typed);
+        click_box_button(button);
+        ASSERT_TRUE(test_pump_all());
+        EXPECT_EQ(box_state.open, 0);
+        EXPECT_EQ(lib_browser.rename_cell, -1);
+    };
+    rename_typed("Other", 0);
+    EXPECT_STREQ(lib_browser.entries[1].labels[0], "L1");
+    EXPECT_EQ(lib_changed, 0);
+    rename_typed("Fresh", 1);
+    EXPECT_STREQ(lib_browser.entries[1].labels[0], "Fresh");
+    EXPECT_STREQ(lib_categories[0].entries[1].labels[0], "Fresh");
+    EXPECT_EQ(lib_changed, 1);
+    EXPECT_STREQ(wid_line_text(lib_browser.labels[1], 0), "Fresh");
 }
 
 TEST_F(lib_browser_test, the_grow_corner_snaps_to_whole_columns_and_zoom_switches_placements) {

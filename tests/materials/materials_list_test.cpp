@@ -5,7 +5,10 @@
 #include <string>
 
 #include "app/commands.h"
+#include "materials/lib_browser.h"
 #include "materials/materials_list.h"
+#include "materials/shader_library.h"
+#include "core/folders.h"
 #include "materials/panels.h"
 #include "tests/ui/box_steps.h"
 #include "tests/ui/glue_fixture.h"
@@ -15,6 +18,7 @@
 #include "ui/status_line.h"
 #include "ui/widget_items.h"
 #include "ui/widget_lines.h"
+#include "ui/widget_text.h"
 
 namespace {
 
@@ -301,6 +305,28 @@ TEST_F(materials_list, a_double_click_renames_the_current_material_through_box_1
     EXPECT_STREQ(wid_line_text(names(), 0), material_table[0].name);
 }
 
+TEST_F(materials_list, a_name_typed_into_box_114_after_a_double_click_renames_the_material) {
+    wid_text_editing_on(); // as the program's first screen leaves it
+    open_with(3);
+    to_row(names(), 0);
+    for (int i = 0; i < 2; ++i) {
+        user_press();
+        user_polls(1);
+        user_release();
+        user_polls(1);
+    }
+    ASSERT_EQ(box_state.open, 1);
+    widget* field = box_state.entry.live();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(wid_focus_line(), wid_line(field, 0)) << "the field has the keyboard";
+    press_keys((std::string(40, 'k') + "\r").c_str());
+    user_polls(1);
+    EXPECT_EQ(box_state.open, 0);
+    EXPECT_EQ(std::string(material_table[0].name), std::string(31, 'k'));
+    EXPECT_EQ(ui_scene_modified, 1);
+    EXPECT_STREQ(wid_line_text(names(), 0), material_table[0].name);
+}
+
 TEST_F(materials_list, a_refused_rename_changes_nothing) {
     open_with(2);
     mat_list_rename(names(), 0, 0, 0);
@@ -503,6 +529,113 @@ TEST_F(smoothing_slider, with_alt_the_threshold_changes_and_the_faces_keep_their
     drag_to(30);
     drag_to(0);
     EXPECT_FALSE(face0());
+}
+
+// ---- Shaders dragged from the library
+
+class library_drags : public materials_list {
+protected:
+    library_drags() {
+        start_w = 1280;
+        start_h = 1024;
+    }
+    void SetUp() override {
+        materials_list::SetUp();
+        make_folder(path("shaders"));
+        folder_shaders = folder_rec{path("shaders"), 0, true};
+        lib_free();
+        lib_browser = lib_browser_state{};
+    }
+    void TearDown() override {
+        lib_browser_close(0);
+        mem_free(lib_browser.selected);
+        lib_browser = lib_browser_state{};
+        lib_free();
+        materials_list::TearDown();
+    }
+    // The browser with entry "a.qsd", its drags going to the library's targets.
+    void open_browser() {
+        const char* cat[] = {"C"};
+        lib_category* c = lib_add_category(cat, 1);
+        const char* a[] = {"A"};
+        lib_add_entry(c, "a.qsd", a, 1);
+        lib_current_category = 0;
+        // Below the list, as a user would place it to drag between the two.
+        ASSERT_EQ(itf_set_window_position(lib_browser_window, 40, 400), 1);
+        ASSERT_EQ(lib_browser_open_window(), 1);
+        lib_browser_set_on_drag_over(lib_on_drag_over);
+        lib_browser_set_on_drop(lib_on_drop);
+        lib_browser_set_find_folder(folder_enter_shaders);
+        lib_browser_show(c->entry_count, c->entries, 0);
+    }
+    static window_rec* browser() { return itf_window_of(lib_browser_window); }
+    // A press on the first cell's picture of the browser.
+    static void press_first_cell() {
+        widget* cell = lib_browser.pictures[0];
+        user_move(browser(), cell->x + cell->w / 2, cell->y + cell->h / 2);
+        user_press();
+        user_polls(2);
+    }
+    // Moves the pointer to a point of another window while the button is held.
+    static void drag_to(const window_rec* w, int x, int y) {
+        user_move(w, x, y);
+        user_polls(2);
+    }
+};
+
+TEST_F(library_drags, a_shader_dropped_on_a_row_goes_to_that_material_and_below_the_last_row_nowhere) {
+    open_with(3);
+    open_browser();
+    const int ox = window()->x, oy = window()->y, bx = browser()->x, by = browser()->y;
+    ASSERT_TRUE(ox + window()->width <= bx || bx + browser()->width <= ox || oy + window()->height <= by ||
+                by + browser()->height <= oy)
+        << "the list and the browser overlap";
+    press_first_cell();
+    to_row(names(), 2);
+    user_polls(2);
+    user_release();
+    user_polls(1);
+    EXPECT_EQ(cur_material_index, 2);
+    EXPECT_STREQ(material_table[2].shader_file, "a.qsd");
+    EXPECT_STREQ(material_table[2].shader_label, "A");
+    EXPECT_STREQ(material_table[0].shader_file, "");
+
+    // Under the last row.
+    press_first_cell();
+    widget* n = names();
+    drag_to(window(), n->x + n->w / 2, n->y + 3 * row_h() + row_h() / 2);
+    user_release();
+    user_polls(1);
+    EXPECT_EQ(cur_material_index, 2);
+    for (int m : {0, 1}) EXPECT_STREQ(material_table[size_t(m)].shader_file, "") << m;
+}
+
+TEST_F(library_drags, a_material_under_a_still_pointer_is_highlighted_after_250_ms) {
+    open_with(3);
+    make_view();
+    render_view_widget = wid_create(WID_BUTTON, render_window, 0, 0, view_w, view_h);
+    wid_enable(render_view_widget, 1);
+    wid_show(render_view_widget, 1);
+    open_browser();
+    ASSERT_EQ(ui_picked_material, -1);
+    press_first_cell();
+    drag_to(render_window, 12, 3);
+    EXPECT_EQ(ui_highlighted, -1);
+    test_advance_ms(lib_hover_delay_ms - 1);
+    user_polls(2);
+    EXPECT_EQ(ui_highlighted, -1) << "not before 250 ms";
+    test_advance_ms(1);
+    user_polls(2);
+    EXPECT_EQ(ui_highlighted, 1);
+    EXPECT_EQ(shown(12, 3), grey);
+    EXPECT_NE(shown(2, 3), blue) << "the others dimmed";
+    // Over the background the highlight goes.
+    drag_to(render_window, 25, 3);
+    EXPECT_EQ(ui_highlighted, -1);
+    EXPECT_EQ(shown(2, 3), blue);
+    user_release();
+    user_polls(1);
+    EXPECT_STREQ(material_table[1].shader_file, "");
 }
 
 } // namespace

@@ -50,6 +50,14 @@ protected:
     static int main_x(int x) { return render_window->x + x; }
     static int main_y(int row) { return render_window->y + view_h - 1 - row; }
     static std::string shown_line() { return status_line.shown_text.data(); }
+    // "a.qsd": a one-node graph over a leaf of diffuse (200, 10, 10).
+    void write_red_shader() {
+        shader_builder b;
+        b.constant(1, 0.5);
+        tree_leaf* leaf = shader_leaf({200, 10, 10});
+        ASSERT_EQ(b.write(path("shaders/a.qsd"), leaf), 1);
+        tree_free(leaf);
+    }
 };
 
 TEST_F(library_drops, a_drop_on_the_background_beeps_with_help_20_and_changes_nothing) {
@@ -75,13 +83,7 @@ TEST_F(library_drops, two_selected_apply_the_dragged_one_with_warning_11_and_an_
 }
 
 TEST_F(library_drops, a_shader_dropped_on_a_material_takes_the_place_of_its_tree_and_names_it) {
-    {
-        shader_builder b;
-        b.constant(1, 0.5);
-        tree_leaf* leaf = shader_leaf({200, 10, 10});
-        ASSERT_EQ(b.write(path("shaders/a.qsd"), leaf), 1);
-        tree_free(leaf);
-    }
+    ASSERT_NO_FATAL_FAILURE(write_red_shader());
     const int selected[] = {1, 0};
     lib_on_drop(0, selected, render_view_widget, main_x(15), main_y(3), -1);
     EXPECT_EQ(cur_material_index, 1);
@@ -95,6 +97,24 @@ TEST_F(library_drops, a_shader_dropped_on_a_material_takes_the_place_of_its_tree
     EXPECT_STREQ(material_table[1].shader_label, "A");
     EXPECT_STREQ(material_table[0].shader_file, "");
     EXPECT_EQ(shown_line().find(msg_format_warning(11)), std::string::npos);
+}
+
+TEST_F(library_drops, a_dropped_shader_goes_below_the_materials_own_maps_in_place_of_the_old_shaders_tree) {
+    ASSERT_NO_FATAL_FAILURE(write_red_shader());
+    // Material 1: an own map over the old shader's map over its leaf.
+    material& m = material_table[1];
+    tree_free(m.tree);
+    tree_map* own = shader_map(shader_map(shader_leaf({1, 2, 3})));
+    own->map_flags &= ~MAP_SHADER;
+    m.tree = own;
+    const int selected[] = {1, 0};
+    lib_on_drop(0, selected, render_view_widget, main_x(15), main_y(3), -1);
+    ASSERT_EQ(m.tree, own) << "the own map stays on top";
+    const tree_node* below = own->child;
+    ASSERT_NE(below, nullptr);
+    ASSERT_EQ(below->kind, 'e') << "the old shader's map went with its tree";
+    EXPECT_EQ(static_cast<const tree_leaf*>(below)->shade.diffuse.red, 200);
+    EXPECT_STREQ(m.shader_file, "a.qsd");
 }
 
 } // namespace
