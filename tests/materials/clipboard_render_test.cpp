@@ -331,3 +331,37 @@ TEST_F(clipboard_render_test, the_copied_view_is_what_another_program_pastes) {
 }
 
 } // namespace
+
+namespace {
+
+// The clipboard's copy holds references to the scene's textures: a reset lets them go with the scene, so
+// that a Copy in the next scene releases nothing of that scene's textures.
+TEST_F(clipboard_render_test, a_copy_across_a_scene_reset_keeps_every_textures_references) {
+    choose(command_copy);
+    ASSERT_NE(mat_clipboard.tree, nullptr);
+    const int32_t old_tile = as_map(mat_clipboard.tree)->texture;
+    app_scene_reset();
+    EXPECT_EQ(mat_clipboard.tree, nullptr);
+    EXPECT_EQ(tex_record(old_tile), nullptr);
+
+    plain = build_material("next", rgb_triple{90, 90, 90});
+    build_quad(plain, {-400, -400, 0}, {-400, 400, 0}, {400, 400, 0}, {400, -400, 0});
+    build_finish();
+    render();
+    ASSERT_TRUE(read_shader_onto(plain));
+    ASSERT_TRUE(add_own_map(plain, view_width / 2));
+    ASSERT_EQ(ui_set_mode(30), 1);
+    sel_set_material(plain);
+    const int32_t own = as_map(material_table[size_t(plain)].tree)->texture;
+    const int32_t tile = as_map(as_map(material_table[size_t(plain)].tree)->child)->texture;
+    ASSERT_NE(own, tile);
+    const int32_t own_refs = tex_record(own)->refs, tile_refs = tex_record(tile)->refs;
+    choose(command_copy);
+    choose(command_copy);
+    EXPECT_EQ(tex_record(own)->refs, own_refs);
+    EXPECT_EQ(tex_record(tile)->refs, tile_refs + 1) << "the clipboard's one copy";
+    mat_clipboard_reset();
+    EXPECT_EQ(tex_record(tile)->refs, tile_refs);
+}
+
+} // namespace
