@@ -247,6 +247,7 @@ TEST_F(clipboard_render_test, a_focused_field_takes_cut_copy_and_paste_and_the_s
     const tree_node* stored = mat_clipboard.tree;
     const std::string stored_tree = describe(mat_clipboard.tree);
     const std::vector<std::string> scene = trees();
+    const tree_node* snapshot = undo_valid ? undo_tree : nullptr;
 
     window_rec* win = win_create(20, 40, 300, 80, 0, "field", 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(win, nullptr);
@@ -269,7 +270,7 @@ TEST_F(clipboard_render_test, a_focused_field_takes_cut_copy_and_paste_and_the_s
     EXPECT_EQ(describe(mat_clipboard.tree), stored_tree);
     EXPECT_EQ(trees(), scene) << "no material was cut";
     EXPECT_NE(material_table[size_t(tiled)].graph, nullptr);
-    EXPECT_EQ(undo_valid, 0);
+    EXPECT_EQ(undo_valid ? undo_tree : nullptr, snapshot) << "no undo snapshot taken";
 
     wid_text_set_caret(4, 0);
     choose(command_paste);
