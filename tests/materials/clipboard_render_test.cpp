@@ -61,11 +61,7 @@ protected:
                    "     e 100 100 100  0 0 0  0 0 0  0 0 0  6 1\n");
         write_file(path("own.tga"), targa_picture(4, 4, [](int x, int) { return x < 2 ? 0x30C030u : 0xC0C030u; }));
 
-        status_open();
-        render_win_place();
-        render_win_open();
-        win_activate(render_window);
-        menu_build_and_draw();
+        open_render_view();
         ASSERT_TRUE(test_pump_all());
         render();
         ASSERT_TRUE(read_shader_onto(tiled));
