@@ -10,6 +10,7 @@
 #include "materials/clipboard.h"
 #include "materials/panels.h"
 #include "materials/selection.h"
+#include "materials/shader_panel.h"
 #include "render/render_window.h"
 #include "scene/shader_attach.h"
 #include "shading/graph.h"
@@ -200,6 +201,27 @@ TEST_F(clipboard_render_test, a_pasted_shader_is_bound_to_the_targets_copy_and_s
     EXPECT_EQ(tex_record(tile)->refs, tile_refs + 1) << "the clipboard's copy alone";
     test_reshade_marked();
     EXPECT_EQ(image(), before);
+}
+
+// A target under a shader of its own, shown in the control panel: the panel closes before its graph goes.
+TEST_F(clipboard_render_test, a_paste_over_a_shown_shader_closes_its_panel_and_frees_its_graph) {
+    choose(command_copy);
+    ASSERT_TRUE(read_shader_onto(plain));
+    material& target = material_table[size_t(plain)];
+    const graph* own = target.graph;
+    panel_open(panel_shader_controls);
+    ASSERT_EQ(cur_panel, panel_shader_controls);
+    ASSERT_EQ(ctl_panel_graph, own);
+    choose(command_paste);
+    ASSERT_NE(target.graph, nullptr);
+    EXPECT_NE(ctl_panel_graph, own) << "the panel let the old graph go";
+    tree_map* pasted = as_map(as_map(target.tree)->child);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(node_of(target.graph, GRAPH_QM4_MAP)->tree, pasted);
+    test_reshade_marked();
+    const std::vector<rgb_triple> shaded = image();
+    render();
+    EXPECT_EQ(image(), shaded);
 }
 
 // After a Cut, Undo and a Paste each bring the shader back: read from its file, bound to the tree the
