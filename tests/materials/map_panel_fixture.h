@@ -51,6 +51,15 @@ template <class Colour> std::string targa_picture(int w, int h, Colour colour) {
     return s;
 }
 
+// The status line, the render window (active) and the menus, as the program's start shows them.
+inline void open_render_view() {
+    status_open();
+    render_win_place();
+    render_win_open();
+    win_activate(render_window);
+    menu_build_and_draw();
+}
+
 inline uint32_t ramp(int x, int y) { return uint32_t(x * 255 / 399) << 16 | uint32_t(y * 255 / 199) << 8 | 0x40u; }
 
 class map_panel_test : public visibility_test {
@@ -71,11 +80,7 @@ protected:
         write_file(folder() + "/ramp.tga", targa_picture(400, 200, ramp));
         write_file(folder() + "/other.tga", targa_picture(40, 20, [](int, int) { return 0x2080F0u; }));
         write_file(folder() + "/junk.tga", "not a picture at all");
-        status_open();
-        render_win_place();
-        render_win_open();
-        win_activate(render_window);
-        menu_build_and_draw();
+        open_render_view();
         ASSERT_TRUE(test_pump_all());
         render();
         ASSERT_TRUE(add_map("ramp.tga"));
