@@ -32,6 +32,7 @@
 #include "shading/qsd_file.h"
 #include "shading/texture.h"
 #include "shading/texture_tree.h"
+#include "tests/render/render_view_fixture.h"
 #include "tests/ui/user_steps.h"
 #include "ui/interface_glue.h"
 #include "ui/platform/cursor.h"
@@ -68,15 +69,7 @@ protected:
         }
         material_count = 0;
         tex_free_all();
-        indicator_erase = indicator_draw = drag_indicator_erase = drag_indicator_draw = nullptr;
-        render_indiq_reset();
-        app_free_preview_buffers();
-        run_to_end([] { vm_shutdown(); });
-        pixel_hits = nullptr;
-        scene_vertex_array = scene_face_array = vertex_block_array = nullptr;
-        main_swap = image_swap = hit_swap = nullptr;
-        render_window = nullptr;
-        render_view_widget = nullptr;
+        render_view_release();
         library_test::TearDown();
     }
 
