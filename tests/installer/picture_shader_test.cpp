@@ -13,6 +13,7 @@
 
 #include "installer_glue_fixture.h"
 #include "test_targa.h"
+#include "tests/materials/library_steps.h"
 #include "app/thumb_cache.h"
 #include "core/file_io.h"
 #include "core/folders.h"
@@ -60,10 +61,7 @@ protected:
     void TearDown() override {
         file_dialog_responder = nullptr;
         fio_clear_faults();
-        lib_browser_close(0);
-        mem_free(lib_browser.selected);
-        lib_browser = lib_browser_state{};
-        lib_free();
+        release_test_library();
         installer_glue_test::TearDown();
         tex_free_all();
     }
@@ -180,17 +178,9 @@ INSTANTIATE_TEST_SUITE_P(pictures, picture_import,
 TEST_F(picture_shader_test, with_the_browser_open_the_entry_stands_at_its_position) {
     for (const auto& f : std::filesystem::directory_iterator(std::string(QUILVAR_SOURCE_DIR) + "/resources"))
         if (f.path().extension() == ".tga") write_file(f.path().filename().string(), read_file(f.path().string()));
-    const char* labels[] = {"C"};
-    lib_category* c = lib_add_category(labels, 1);
-    for (const char* e : {"a.qsd", "b.qsd", "c.qsd"}) {
-        const char* l[] = {e};
-        lib_add_entry(c, e, l, 1);
-    }
-    lib_current_category = 0;
     lib_language = 0;
-    lib_browser_set_find_folder(folder_enter_shaders);
-    ASSERT_EQ(lib_browser_open_window(), 1);
-    lib_browser_show(c->entry_count, c->entries, 1);
+    lib_category* c = show_test_category({"a.qsd", "b.qsd", "c.qsd"}, 1);
+    ASSERT_NE(c, nullptr);
     lib_changed = 0;
     write_test_targa(path("pics/pic.tga"), 8, 8, false, gradient);
     ASSERT_EQ(inst_import_picture_shader(), 1);

@@ -96,17 +96,9 @@ protected:
         material_masks[size_t(m)] = static_cast<uint32_t*>(mem_alloc(size_t(view_mask_bytes)));
         std::fill_n(material_masks[size_t(m)], view_dirty_words, 0xFFFFFFFFu);
         sel_set_material(m);
-        const char* labels[] = {"C"};
-        lib_category* c = lib_add_category(labels, 1);
-        for (int i = 0; i < entries; ++i) {
-            const std::string name = std::string(1, char('a' + i % 26)) + std::to_string(i) + ".qsd";
-            const char* l[] = {name.c_str()};
-            lib_add_entry(c, name.c_str(), l, 1);
-        }
-        lib_current_category = 0;
-        lib_browser_set_find_folder(folder_enter_shaders);
-        ASSERT_EQ(lib_browser_open_window(), 1);
-        lib_browser_show(c->entry_count, c->entries, 0);
+        std::vector<std::string> files;
+        for (int i = 0; i < entries; ++i) files.push_back(std::string(1, char('a' + i % 26)) + std::to_string(i) + ".qsd");
+        ASSERT_NE(show_test_category(files), nullptr);
     }
     std::set<std::string> shader_files() const {
         std::set<std::string> out;
