@@ -19,7 +19,6 @@
 #include "core/folders.h"
 #include "core/program.h"
 #include "images/image_file.h"
-#include "images/run_length.h"
 #include "installer/prw_vxr.h"
 #include "materials/lib_browser.h"
 #include "materials/panels.h"
@@ -142,20 +141,16 @@ TEST_P(picture_import, the_chosen_picture_replaces_the_shaders_map_in_a_new_shad
     EXPECT_STREQ(texture_of(the_map), "ZZ00m0.tga");
     EXPECT_TRUE(same_bits(view_redo_mask, material_masks[0]));
     // The preview: the count high byte first, then the picture fitted to 80 x 50 on black.
-    const std::string prw = read_file(path("shaders/ZZ00m.prw"));
-    ASSERT_GE(prw.size(), 2u);
-    const size_t n = size_t(uint8_t(prw[0])) << 8 | uint8_t(prw[1]);
-    ASSERT_EQ(prw.size(), n + 2);
-    pixel32* px = catalog_rle_unpack(reinterpret_cast<const uint8_t*>(prw.data() + 2), n, 6400, 1);
-    ASSERT_NE(px, nullptr);
+    const std::vector<uint32_t> px = read_test_preview(path("shaders/ZZ00m.prw"));
+    ASSERT_EQ(px.size(), 6400u);
     // Each within the coder's tolerance of the 2 x 2 averages around it (the filter's windows may
     // straddle a block).
     const auto expected = [](int x, int y) { return y >= 15 && y < 65 && x >= 0 && x < 80 ? blocks(x, y - 15) : 0u; };
     int far = 0;
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 80; ++x) {
-            const pixel32 p = px[y * 80 + x];
-            const int got[3] = {p.r, p.g, p.b};
+            const uint32_t p = px[size_t(y) * 80 + size_t(x)];
+            const int got[3] = {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
             for (int ch = 0; ch < 3; ++ch) {
                 int lo = 255, hi = 0;
                 for (int dy = -1; dy <= 1; ++dy)
@@ -168,7 +163,6 @@ TEST_P(picture_import, the_chosen_picture_replaces_the_shaders_map_in_a_new_shad
                 far += got[ch] < lo - 8 || got[ch] > hi + 8;
             }
         }
-    mem_free(px);
     EXPECT_EQ(far, 0);
 }
 

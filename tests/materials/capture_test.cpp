@@ -17,7 +17,6 @@
 #include "core/messages.h"
 #include "core/paged_array.h"
 #include "core/strings.h"
-#include "images/run_length.h"
 #include "library_fixture.h"
 #include "materials/capture.h"
 #include "materials/lib_browser.h"
@@ -105,19 +104,6 @@ protected:
         for (const auto& f : std::filesystem::directory_iterator(path("shaders"))) out.insert(f.path().filename().string());
         return out;
     }
-    // The 6400 pixels of a preview file, with its byte count through `count`.
-    std::vector<uint32_t> read_preview(const std::string& name, int* count) const {
-        const std::string bytes = read_file(shaders(name));
-        if (bytes.size() < 2) return {};
-        const int n = uint8_t(bytes[0]) * 256 + uint8_t(bytes[1]);
-        if (count) *count = n;
-        if (bytes.size() != size_t(n) + 2) return {};
-        pixel32* px = catalog_rle_unpack(reinterpret_cast<const uint8_t*>(bytes.data()) + 2, size_t(n), 6400, 1);
-        std::vector<uint32_t> out;
-        for (int i = 0; i < 6400; ++i) out.push_back(uint32_t(px[i].r) << 16 | uint32_t(px[i].g) << 8 | px[i].b);
-        mem_free(px);
-        return out;
-    }
     // A press and release at a point of the render window.
     static void click(int x, int y) {
         user_move(render_window, x, y);
@@ -198,7 +184,7 @@ TEST_F(capture_test, a_capture_takes_the_next_name_copies_the_pictures_and_lists
 
     // A uniform square packs to a few bytes and unpacks to 6400 grey pixels.
     int count = 0;
-    const std::vector<uint32_t> preview = read_preview("ZZ02.prw", &count);
+    const std::vector<uint32_t> preview = read_test_preview(shaders("ZZ02.prw"), &count);
     EXPECT_GT(count, 0);
     EXPECT_LT(count, 256);
     EXPECT_EQ(read_file(shaders("ZZ02.prw"))[0], 0);
@@ -233,7 +219,7 @@ TEST_F(capture_test, a_map_of_the_shader_names_the_capture_m_and_the_preview_is_
     capture_key(render_window, 13);
     EXPECT_EQ(capture_state.active, 0);
     EXPECT_TRUE(exists(shaders("ZZ00m.qsd")));
-    const std::vector<uint32_t> preview = read_preview("ZZ00m.prw", nullptr);
+    const std::vector<uint32_t> preview = read_test_preview(shaders("ZZ00m.prw"));
     ASSERT_EQ(preview.size(), 6400u);
     // The box filter of the preview scaler: square pixel k of 160 falls in preview pixel k x 79 / 159, whose
     // colour is the mean of its pixels. The square's top is image row H - 1 - y.
@@ -362,7 +348,7 @@ TEST_F(capture_test, the_installers_mode_rewrites_only_the_materials_own_preview
     capture_set_preview_only(1);
     capture_start();
     EXPECT_EQ(capture_save(), 1);
-    EXPECT_EQ(read_preview("S.prw", nullptr), std::vector<uint32_t>(6400, 0x406080u));
+    EXPECT_EQ(read_test_preview(shaders("S.prw")), std::vector<uint32_t>(6400, 0x406080u));
     EXPECT_EQ(shader_files(), (std::set<std::string>{"S.qsd", "S.prw"}));
     EXPECT_EQ(lib_categories[0].entry_count, 2);
 }

@@ -1,7 +1,10 @@
-// Steps of the library tests that need no fixture of their own: a category shown in an open browser, and
-// the library and the browser given back at a test's end.
+// Steps of the library tests that need no fixture of their own: a category shown in an open browser, a
+// preview file unpacked, and the library and the browser given back at a test's end.
 #pragma once
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 
 #include "core/folders.h"
 #include "core/memory.h"
+#include "images/run_length.h"
 #include "materials/lib_browser.h"
 #include "materials/shader_library.h"
 
@@ -37,4 +41,21 @@ inline void release_test_library() {
     mem_free(lib_browser.selected);
     lib_browser = lib_browser_state{};
     lib_free();
+}
+
+// The 6400 pixels (0xRRGGBB) of the ".prw" file at that path, the packed byte count through `count`; empty
+// when the file is shorter or longer than its count says.
+inline std::vector<uint32_t> read_test_preview(const std::string& path, int* count = nullptr) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 2) return {};
+    const int n = uint8_t(bytes[0]) * 256 + uint8_t(bytes[1]);
+    if (count) *count = n;
+    if (bytes.size() != size_t(n) + 2) return {};
+    pixel32* px = catalog_rle_unpack(reinterpret_cast<const uint8_t*>(bytes.data()) + 2, size_t(n), 6400, 1);
+    if (!px) return {};
+    std::vector<uint32_t> out;
+    for (int i = 0; i < 6400; ++i) out.push_back(uint32_t(px[i].r) << 16 | uint32_t(px[i].g) << 8 | px[i].b);
+    mem_free(px);
+    return out;
 }
