@@ -92,7 +92,7 @@ std::vector<uint32_t> preview_of(const picture& p) {
         app_scale_image(reinterpret_cast<const uint32_t*>(p.pixels.data()), p.width, p.height, f.width, f.height);
     if (!scaled) return canvas;
     // Shrinking keeps the shape inside the size asked for.
-    const thumb_fit g = f.width < p.width && f.height < p.height ? app_thumb_fit(p.width, p.height, f.width, f.height) : f;
+    const thumb_fit g = app_scaled_size(p.width, p.height, f.width, f.height);
     const int x0 = (capture_preview_side - g.width) / 2, y0 = (capture_preview_side - g.height) / 2;
     for (int y = 0; y < g.height && y < capture_preview_side; ++y)
         for (int x = 0; x < g.width && x < capture_preview_side; ++x)
