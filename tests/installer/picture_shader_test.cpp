@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "installer_glue_fixture.h"
 #include "test_targa.h"
+#include "tests/ui_itf/window_shots.h"
 #include "tests/materials/library_steps.h"
 #include "app/thumb_cache.h"
 #include "core/file_io.h"
@@ -81,11 +83,13 @@ protected:
                 out.push_back(e.path().filename().string());
         return out;
     }
-    // What netpbm reads of a Targa: its P6 bytes.
-    std::string netpbm(const std::string& file) const {
-        const std::string out = path("read.ppm");
-        if (std::system(("tgatoppm '" + file + "' > '" + out + "' 2>/dev/null").c_str()) != 0) return "(unreadable)";
-        return read_file(out);
+    // What netpbm reads of a Targa: its size and pixels.
+    static std::optional<std::vector<uint32_t>> netpbm(const std::string& file) {
+        const std::optional<resource_picture> p = netpbm_reading(file, tool("tgatoppm"));
+        if (!p) return std::nullopt;
+        std::vector<uint32_t> out{uint32_t(p->width), uint32_t(p->height)};
+        out.insert(out.end(), p->pixels.begin(), p->pixels.end());
+        return out;
     }
     static const char* texture_of(const tree_map* m) {
         const texture* t = tex_record(m->texture);
@@ -134,8 +138,9 @@ TEST_P(picture_import, the_chosen_picture_replaces_the_shaders_map_in_a_new_shad
     // The imported picture upright with the source's pixels, the other a copy.
     EXPECT_EQ(read_file(path("shaders/ZZ00m1.tga")), read_file(path("shaders/wood1.tga")));
     if (have("tgatoppm")) {
-        EXPECT_EQ(netpbm(path("shaders/ZZ00m0.tga")), netpbm(path("pics/pic.tga")));
-        EXPECT_NE(netpbm(path("shaders/ZZ00m0.tga")), "(unreadable)");
+        const auto made = netpbm(path("shaders/ZZ00m0.tga"));
+        EXPECT_TRUE(made.has_value()) << "netpbm reads the imported picture";
+        EXPECT_EQ(made, netpbm(path("pics/pic.tga")));
     }
     // The map shows it, and the material's pixels are shaded again.
     EXPECT_STREQ(texture_of(the_map), "ZZ00m0.tga");
