@@ -74,7 +74,7 @@ tree_map* first_map(tree_node* n) {
 
 std::string numbered(const std::string& stem, int n) { return stem + std::to_string(n) + ".tga"; }
 
-// What this import wrote in the shaders folder, removed again when it fails.
+// The files this import created in the shaders folder, removed again when it fails.
 struct written_files {
     std::vector<std::string> names;
     bool kept = false;
