@@ -266,16 +266,7 @@ bool build_window() {
         m->callbacks.click = on_mark_click;
         st.mark_list.set(m);
     }
-    if (widget* b = wid_create_slider_for_item(light_window, light_scroll_item)) {
-        wid_set_step_count(b, -1);
-        wid_set_stepped_drag(b, 0);
-        wid_set_x_range_value(b, 0, 1, 1, 3);
-        wid_set_y_range_value(b, 0, 1, 1, 3);
-        wid_show_thumb(b, 1);
-        b->callbacks.action = on_scroll;
-        wid_show(b, 1);
-        st.scroll_bar.set(b);
-    }
+    if (widget* b = wid_create_list_bar(light_window, light_scroll_item, on_scroll)) st.scroll_bar.set(b);
     st.built = 1;
     light_list_fill();
     if (st.plan_was_open) wid_press_if_released(get(st.plan_toggle));

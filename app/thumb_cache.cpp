@@ -162,11 +162,15 @@ uint32_t* app_scale_image(const uint32_t* pixels, int32_t sw, int32_t sh, int32_
         return uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
     };
     if (nw < sw && nh < sh) {
-        const thumb_fit f = app_thumb_fit(sw, sh, nw, nh);
+        const thumb_fit f = app_scaled_size(sw, sh, nw, nh);
         box_filter(sw, sh, f.width, f.height, texel, out, f.width);
         return out;
     }
     for (int32_t j = 0; j < nh; ++j)
         for (int32_t i = 0; i < nw; ++i) out[int64_t{j} * nw + i] = texel(mapped(i, nw, sw), mapped(j, nh, sh));
     return out;
+}
+
+thumb_fit app_scaled_size(int32_t sw, int32_t sh, int32_t nw, int32_t nh) {
+    return nw < sw && nh < sh ? app_thumb_fit(sw, sh, nw, nh) : thumb_fit{nw, nh};
 }

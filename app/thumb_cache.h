@@ -44,3 +44,5 @@ void app_thumb_cache_clear();
 // axes averages (fitted into nw x nh), else each pixel takes the nearest source pixel. Null pixels give
 // null; an empty result size gives the buffer unfilled.
 uint32_t* app_scale_image(const uint32_t* pixels, int32_t sw, int32_t sh, int32_t nw, int32_t nh);
+// The size app_scale_image gives for that request: fitted when smaller on both axes, else as asked.
+thumb_fit app_scaled_size(int32_t sw, int32_t sh, int32_t nw, int32_t nh);

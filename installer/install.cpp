@@ -13,7 +13,6 @@
 #include "core/memory.h"
 #include "core/strings.h"
 #include "core/text_scanner.h"
-#include "images/run_length.h"
 #include "materials/lib_browser.h"
 #include "render/render_keys.h"
 #include "ui/interface_glue.h"
@@ -562,23 +561,13 @@ void inst_progress_text(const char* name, const char* second, int count) {
 
 std::vector<uint32_t> inst_read_preview(const std::string& folder, const char* shader_name) {
     const std::string path = existing(folder, base_of(shader_name) + ".prw");
-    fio_stream in;
-    if (path.empty() || !in.open(path.c_str(), fio_read_only)) return {};
-    uint8_t head[2];
-    if (in.read(head, 2) != 2) return {};
-    const size_t n = size_t(head[0]) * 256 + head[1];
-    std::vector<uint8_t> data(n);
-    if (in.read(data.data(), n) != n) return {};
-    constexpr int count = inst_preview_side * inst_preview_side;
-    int produced = 0;
-    pixel32* px = catalog_rle_unpack(data.data(), n, count, 1, &produced);
-    if (!px) return {};
-    std::vector<uint32_t> out;
-    if (produced == count) {
-        out.resize(count);
-        for (int i = 0; i < count; ++i) out[size_t(i)] = uint32_t(px[i].r) << 16 | uint32_t(px[i].g) << 8 | px[i].b;
-    }
-    mem_free(px);
+    if (path.empty()) return {};
+    std::vector<uint8_t> work;
+    int described = 0;
+    std::vector<uint32_t> out = lib_read_preview_file(path, work, &described);
+    static_assert(inst_preview_side == lib_preview_side);
+    // A preview cut short shows nothing rather than a part of its picture.
+    if (described != inst_preview_side * inst_preview_side) return {};
     return out;
 }
 

@@ -163,11 +163,9 @@ std::vector<uint32_t> compose(const cpk_grid& g, int mode) {
             if (nw != pic.width || nh != pic.height) {
                 scaled = app_scale_image(pic.pixels.data(), pic.width, pic.height, nw, nh);
                 // Shrinking keeps the picture's shape inside the size asked for.
-                if (nw < pic.width && nh < pic.height) {
-                    const thumb_fit f = app_thumb_fit(pic.width, pic.height, nw, nh);
-                    nw = f.width;
-                    nh = f.height;
-                }
+                const thumb_fit f = app_scaled_size(pic.width, pic.height, nw, nh);
+                nw = f.width;
+                nh = f.height;
             }
             if (scaled)
                 place_picture(canvas, g, x, y, scaled, nw, nh);

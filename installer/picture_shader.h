@@ -5,5 +5,5 @@
 
 // 1 when the shader was made. Nothing happens without a selected node of the current material's tree,
 // when the dialog is cancelled, or without an image map in the tree; an unreadable picture gives alert 14
-// and a name that cannot be reserved alert 21. Any later failure removes every file this import wrote.
+// and a name that cannot be reserved alert 21. Any later failure removes every file this import created.
 int inst_import_picture_shader();

@@ -8,6 +8,7 @@
 #include "core/folders.h"
 #include "core/paged_array.h"
 #include "core/program.h"
+#include "core/strings.h"
 #include "images/run_length.h"
 #include "materials/lib_browser.h"
 #include "materials/selection.h"
@@ -77,42 +78,15 @@ void clamp_corner(int& x, int& y) {
 
 void deactivate_cb(window_rec*) { capture_stop(); }
 
-// The name less its extension (everything from the last dot).
-std::string stem_of(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-std::string base_name(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The preview of the square, written under that name; 1 when written.
 int write_square_preview(const std::string& name) {
     const std::vector<uint32_t> scaled = capture_scale(capture_square(S.x, S.y));
     return !scaled.empty() && capture_write_preview(name, scaled);
 }
 
-// The new entry goes where the browser's page begins, so that the user sees it at once.
-void list_entry(const std::string& file_name, const char* label) {
-    if (g_profile.installer && !lib_browser_shown()) return;
-    if (lib_current_category < 0 || lib_current_category >= lib_category_count) return;
-    lib_category& c = lib_categories[size_t(lib_current_category)];
-    const char* labels[lib_columns_max] = {};
-    labels[lib_language] = label;
-    if (!lib_add_entry(&c, file_name.c_str(), labels, lib_language + 1)) return;
-    const int first = std::clamp(lib_browser_first_visible(), 0, c.entry_count - 1);
-    const lib_entry added = c.entries[c.entry_count - 1];
-    for (int i = c.entry_count - 1; i > first; --i) c.entries[i] = c.entries[i - 1];
-    c.entries[first] = added;
-    lib_browser_show(c.entry_count, c.entries, first);
-    lib_changed = 1;
-}
-
 int save_preview_only(const material& m) {
     if (!lib_entry_name_ok(m.shader_file) || !folder_enter_shaders()) return 0;
-    if (!write_square_preview(stem_of(m.shader_file) + ".prw")) {
+    if (!write_square_preview(capture_stem(m.shader_file) + ".prw")) {
         status_show_message_timed(capture_warning_not_written);
         return 0;
     }
@@ -202,32 +176,11 @@ int capture_save() {
     if (!folder_enter_shaders()) return 0;
     int shader_map = 0;
     tree_has_shader_map(m->tree, &shader_map);
-    fio_stream reserved;
-    std::string path;
-    if (!db_create_temp_file(reserved, folder_shaders.path + "/", shader_map ? capture_map_pattern : capture_pattern,
-                             path))
-        return 0;
-    reserved.close();
-    const std::string name = base_name(path), stem = stem_of(name);
+    const std::string name = capture_reserve_name(shader_map ? capture_map_pattern : capture_pattern);
+    if (name.empty()) return 0;
+    const std::string stem = capture_stem(name);
     std::vector<std::string> made{name};
-
-    db_rename_clear();
-    // Without a plain shader name there is no series of pictures to copy (an empty stem would take the
-    // folder's "0.tga", "1.tga" ...).
-    if (m->shader_file[0] && file_is_plain_name(m->shader_file) && !stem_of(m->shader_file).empty()) {
-        const std::string old_stem = stem_of(m->shader_file);
-        for (int n = 0;; ++n) {
-            const std::string from = old_stem + std::to_string(n) + ".tga", to = stem + std::to_string(n) + ".tga";
-            if (!folder_enter_shaders() || !file_exists(from.c_str())) break;
-            const bool existed = file_exists(to.c_str()) != 0;
-            if (!file_copy(from.c_str(), folder_shaders.number, folder_shaders.path.c_str(), to.c_str(),
-                           folder_shaders.number, folder_shaders.path.c_str()))
-                continue;
-            db_rename_add(from.c_str(), to.c_str());
-            // Only what this capture made is taken back when it fails.
-            if (!existed) made.push_back(to);
-        }
-    }
+    capture_copy_pictures(m->shader_file, stem, made);
     bool written = folder_enter_shaders() && qsd_write_file(m->graph, m->tree, name.c_str());
     db_rename_clear();
     written = written && folder_enter_shaders() && write_square_preview(stem + ".prw");
@@ -238,7 +191,7 @@ int capture_save() {
         status_show_message_timed(capture_warning_not_written);
         return 0;
     }
-    list_entry(name, m->name);
+    capture_list_entry(name, m->name);
     return 1;
 }
 
@@ -345,4 +298,65 @@ int capture_write_preview(const std::string& name, const std::vector<uint32_t>& 
         return 0;
     }
     return fio_save_commit(out, tmp, name) ? 1 : 0;
+}
+
+std::string capture_stem(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string capture_reserve_name(const char* pattern) {
+    fio_stream reserved;
+    std::string path;
+    if (!db_create_temp_file(reserved, folder_shaders.path + "/", pattern, path)) return {};
+    const size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!reserved.close()) {
+        fio_remove(path.c_str());
+        return {};
+    }
+    return name;
+}
+
+int capture_copy_pictures(const char* shader_file, const std::string& new_stem, std::vector<std::string>& made,
+                          const char* keep, std::string* kept_as) {
+    db_rename_clear();
+    // Without a plain shader name there is no series of pictures to copy (an empty stem would take the
+    // folder's "0.tga", "1.tga" ...).
+    if (!shader_file || !file_is_plain_name(shader_file) || capture_stem(shader_file).empty()) return 0;
+    const std::string old_stem = capture_stem(shader_file);
+    int n = 0;
+    for (;; ++n) {
+        const std::string from = old_stem + std::to_string(n) + ".tga", to = new_stem + std::to_string(n) + ".tga";
+        if (!folder_enter_shaders() || !file_exists(from.c_str())) break;
+        if (keep && text_compare_nocase(from.c_str(), keep) == 0) {
+            if (kept_as) *kept_as = to;
+            continue;
+        }
+        const bool existed = file_exists(to.c_str()) != 0;
+        if (!file_copy(from.c_str(), folder_shaders.number, folder_shaders.path.c_str(), to.c_str(),
+                       folder_shaders.number, folder_shaders.path.c_str()))
+            continue;
+        db_rename_add(from.c_str(), to.c_str());
+        // Only what this save made is taken back when it fails.
+        if (!existed) made.push_back(to);
+    }
+    return n;
+}
+
+// The new entry goes where the browser's page begins, so that the user sees it at once.
+void capture_list_entry(const std::string& file_name, const char* label) {
+    if (g_profile.installer && !lib_browser_shown()) return;
+    if (lib_current_category < 0 || lib_current_category >= lib_category_count) return;
+    lib_category& c = lib_categories[size_t(lib_current_category)];
+    const char* labels[lib_columns_max] = {};
+    const int column = std::clamp(lib_language, 0, lib_columns_max - 1);
+    labels[column] = label;
+    if (!lib_add_entry(&c, file_name.c_str(), labels, column + 1)) return;
+    const int first = std::clamp(lib_browser_first_visible(), 0, c.entry_count - 1);
+    const lib_entry added = c.entries[c.entry_count - 1];
+    for (int i = c.entry_count - 1; i > first; --i) c.entries[i] = c.entries[i - 1];
+    c.entries[first] = added;
+    lib_browser_show(c.entry_count, c.entries, first);
+    lib_changed = 1;
 }

@@ -70,3 +70,21 @@ std::vector<uint32_t> capture_scale(const std::vector<uint32_t>& square);
 // Writes the preview of 80 x 80 pixels at that name of the current folder through a numbered temporary
 // file; 1 when written.
 int capture_write_preview(const std::string& name, const std::vector<uint32_t>& pixels);
+
+// The saving steps of a new library shader, shared with the installer's picture-map import.
+// The name less its extension (everything from the last dot).
+std::string capture_stem(const std::string& name);
+// Reserves the first free name of that pattern ("ZZ0%d.qsd") in the shaders folder by creating the file
+// empty (alert 21 when it cannot); the file name, or "" when none was reserved.
+std::string capture_reserve_name(const char* pattern);
+// Copies the numbered pictures "<stem><n>.tga" of that shader file (n from 0 up to the first one missing)
+// to the new stem in the shaders folder, each pair in the rename table, which is cleared first. The picture
+// named `keep` (no case) is not copied: its new name goes to `*kept_as`. The copies that did not exist
+// before are added to `made`. Gives the number after the series; nothing is copied without a plain shader
+// file name.
+int capture_copy_pictures(const char* shader_file, const std::string& new_stem, std::vector<std::string>& made,
+                          const char* keep = nullptr, std::string* kept_as = nullptr);
+// Lists that shader file in the current category at the browser's first visible index, labelled in the
+// interface language, shows the category again and marks the list changed. The installer lists it only
+// while the browser is shown.
+void capture_list_entry(const std::string& file_name, const char* label);

@@ -97,22 +97,18 @@ bool over_list(int x, int y) {
     return list && x >= list->x && x < list->x + list->w && y >= list->y && y < list->y + list->h;
 }
 
-// One pace for both scroll buttons.
-bool scroll_due() {
+// A step at most every `pace` milliseconds; the first one is always due.
+bool step_due(int& started, uint32_t& last_ms, uint32_t pace) {
     const uint32_t now = plat_run_ms();
-    if (S.scrolled && now - S.last_scroll_ms < lib_cat_button_step_ms) return false;
-    S.scrolled = 1;
-    S.last_scroll_ms = now;
+    if (started && now - last_ms < pace) return false;
+    started = 1;
+    last_ms = now;
     return true;
 }
 
-bool key_step_due() {
-    const uint32_t now = plat_run_ms();
-    if (S.stepped && now - S.last_key_ms < lib_cat_key_step_ms) return false;
-    S.stepped = 1;
-    S.last_key_ms = now;
-    return true;
-}
+// One pace for both scroll buttons.
+bool scroll_due() { return step_due(S.scrolled, S.last_scroll_ms, lib_cat_button_step_ms); }
+bool key_step_due() { return step_due(S.stepped, S.last_key_ms, lib_cat_key_step_ms); }
 
 void rebuild() {
     lib_cat_close();

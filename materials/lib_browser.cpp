@@ -89,22 +89,9 @@ std::string preview_name(const char* file_name) {
 // The preview's 6400 pixels, or empty when the file cannot be opened or holds fewer bytes than it says.
 std::vector<uint32_t> read_preview(const char* file_name, std::vector<uint8_t>& work) {
     if (!lib_entry_name_ok(file_name)) return {};
-    fio_stream in;
     const std::string name = preview_name(file_name);
     const std::string actual = file_actual_name(name.c_str());
-    if (actual.empty() || !in.open(actual.c_str(), fio_read_only)) return {};
-    uint8_t head[2];
-    if (in.read(head, 2) != 2) return {};
-    const size_t n = size_t(head[0]) * 256 + head[1];
-    if (work.size() < n) work.resize(n);
-    if (in.read(work.data(), n) != n) return {};
-    constexpr int count = lib_preview_side * lib_preview_side;
-    pixel32* px = catalog_rle_unpack(work.data(), n, count, 1);
-    if (!px) return {};
-    std::vector<uint32_t> out(count);
-    for (int i = 0; i < count; ++i) out[size_t(i)] = uint32_t(px[i].r) << 16 | uint32_t(px[i].g) << 8 | px[i].b;
-    mem_free(px);
-    return out;
+    return actual.empty() ? std::vector<uint32_t>{} : lib_read_preview_file(actual, work);
 }
 
 int window_background() {
@@ -703,4 +690,21 @@ void lib_browser_zoom(window_rec* window) {
     // Built again at the stored placement, which also moves it when only the place changes.
     itf_set_window_position(lib_browser_window, x, y);
     rebuild(w < 1 ? 1 : w, h < 1 ? 1 : h);
+}
+
+std::vector<uint32_t> lib_read_preview_file(const std::string& path, std::vector<uint8_t>& work, int* described) {
+    fio_stream in;
+    if (!in.open(path.c_str(), fio_read_only)) return {};
+    uint8_t head[2];
+    if (in.read(head, 2) != 2) return {};
+    const size_t n = size_t(head[0]) * 256 + head[1];
+    if (work.size() < n) work.resize(n);
+    if (in.read(work.data(), n) != n) return {};
+    constexpr int count = lib_preview_side * lib_preview_side;
+    pixel32* px = catalog_rle_unpack(work.data(), n, count, 1, described);
+    if (!px) return {};
+    std::vector<uint32_t> out(count);
+    for (int i = 0; i < count; ++i) out[size_t(i)] = uint32_t(px[i].r) << 16 | uint32_t(px[i].g) << 8 | px[i].b;
+    mem_free(px);
+    return out;
 }

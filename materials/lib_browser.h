@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct lib_entry;
 struct widget;
@@ -136,3 +138,8 @@ void lib_browser_zoom(window_rec* window);
 // Double-click on a label: the text box with the entry's label.
 void lib_browser_rename(widget* w, int x, int y, int line);
 
+// The 80 x 80 pixels (0xRRGGBB, rows from the top) of the ".prw" preview at that path, the packed bytes read
+// through `work`; empty when the file cannot be opened or holds fewer bytes than it says. How many pixels
+// the data described goes to `described` when it is not null (the others are black).
+std::vector<uint32_t> lib_read_preview_file(const std::string& path, std::vector<uint8_t>& work,
+                                            int* described = nullptr);

@@ -78,16 +78,7 @@ void unlink(material& m, tree_map* node) {
 
 void make_bar() {
     if (ls.bar.get()) return;
-    widget* b = wid_create_slider_for_item(map_window, item_bar);
-    if (!b) return;
-    wid_set_step_count(b, -1);
-    wid_set_stepped_drag(b, 0);
-    wid_set_x_range_value(b, 0, 1, 1, 3);
-    wid_set_y_range_value(b, 0, 1, 1, 3);
-    wid_show_thumb(b, 1);
-    b->callbacks.action = map_list_on_scrollbar;
-    wid_show(b, 1);
-    ls.bar.set(b);
+    if (widget* b = wid_create_list_bar(map_window, item_bar, map_list_on_scrollbar)) ls.bar.set(b);
 }
 
 void destroy_list() {

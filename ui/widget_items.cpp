@@ -145,6 +145,19 @@ widget* wid_create_slider_for_item(int window_no, int item) {
     return w;
 }
 
+widget* wid_create_list_bar(int window_no, int item, wid_callback action) {
+    widget* b = wid_create_slider_for_item(window_no, item);
+    if (!b) return nullptr;
+    wid_set_step_count(b, -1);
+    wid_set_stepped_drag(b, 0);
+    wid_set_x_range_value(b, 0, 1, 1, 3);
+    wid_set_y_range_value(b, 0, 1, 1, 3);
+    wid_show_thumb(b, 1);
+    b->callbacks.action = action;
+    wid_show(b, 1);
+    return b;
+}
+
 slider_group* wid_make_slider_group(int window_no, int slider_item, int label_item, int value_item,
                                     const char* label_text, double min, double max, double value,
                                     wid_callback callback) {

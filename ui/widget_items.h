@@ -31,6 +31,9 @@ int wid_add_text_line(int window_no, widget* w, int item, const char* text, int 
                       int editable);
 // Horizontal when the item is less tall than wide; 8 steps, stepped drags, a positive inset as track margin.
 widget* wid_create_slider_for_item(int window_no, int item);
+// A list's scroll bar at the item: a slider dragged smoothly over 0..1 (value 1, one third shown) with its
+// thumb, calling `action`, shown.
+widget* wid_create_list_bar(int window_no, int item, wid_callback action);
 
 struct slider_group {
     widget* slider;

@@ -4,13 +4,14 @@
 // cells' pictures read back by netpbm.
 #include "installer/pick_page.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "installer_glue_fixture.h"
 #include "test_targa.h"
+#include "tests/ui_itf/window_shots.h"
 #include "../ui/user_steps.h"
 #include "app/thumb_cache.h"
 #include "core/file_io.h"
@@ -322,16 +323,11 @@ protected:
     }
     // The picture as netpbm reads it, rows from the top.
     std::vector<uint32_t> netpbm(const std::string& file, int& w, int& h) {
-        const std::string ppm = path("read.ppm");
-        const std::string cmd = "tgatoppm '" + path("shaders/" + file) + "' > '" + ppm + "' 2>/dev/null";
-        if (std::system(cmd.c_str()) != 0) return {};
-        const std::string s = read_file(ppm);
-        int maxval = 0, used = 0;
-        if (std::sscanf(s.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3) return {};
-        std::vector<uint32_t> out;
-        for (size_t i = size_t(used) + 1; i + 2 < s.size() + 0 && out.size() < size_t(w) * size_t(h); i += 3)
-            out.push_back(uint32_t(uint8_t(s[i])) << 16 | uint32_t(uint8_t(s[i + 1])) << 8 | uint8_t(s[i + 2]));
-        return out;
+        const std::optional<resource_picture> p = netpbm_reading(path("shaders/" + file), tool("tgatoppm"));
+        if (!p) return {};
+        w = p->width;
+        h = p->height;
+        return p->pixels;
     }
     // What each mode composes: each cell's region filled as it should be.
     static std::vector<uint32_t> expected(int mode) {

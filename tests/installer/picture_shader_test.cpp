@@ -8,17 +8,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "installer_glue_fixture.h"
 #include "test_targa.h"
+#include "tests/ui_itf/window_shots.h"
+#include "tests/materials/library_steps.h"
 #include "app/thumb_cache.h"
 #include "core/file_io.h"
 #include "core/folders.h"
 #include "core/program.h"
 #include "images/image_file.h"
-#include "images/run_length.h"
 #include "installer/prw_vxr.h"
 #include "materials/lib_browser.h"
 #include "materials/panels.h"
@@ -60,10 +62,7 @@ protected:
     void TearDown() override {
         file_dialog_responder = nullptr;
         fio_clear_faults();
-        lib_browser_close(0);
-        mem_free(lib_browser.selected);
-        lib_browser = lib_browser_state{};
-        lib_free();
+        release_test_library();
         installer_glue_test::TearDown();
         tex_free_all();
     }
@@ -84,11 +83,13 @@ protected:
                 out.push_back(e.path().filename().string());
         return out;
     }
-    // What netpbm reads of a Targa: its P6 bytes.
-    std::string netpbm(const std::string& file) const {
-        const std::string out = path("read.ppm");
-        if (std::system(("tgatoppm '" + file + "' > '" + out + "' 2>/dev/null").c_str()) != 0) return "(unreadable)";
-        return read_file(out);
+    // What netpbm reads of a Targa: its size and pixels.
+    static std::optional<std::vector<uint32_t>> netpbm(const std::string& file) {
+        const std::optional<resource_picture> p = netpbm_reading(file, tool("tgatoppm"));
+        if (!p) return std::nullopt;
+        std::vector<uint32_t> out{uint32_t(p->width), uint32_t(p->height)};
+        out.insert(out.end(), p->pixels.begin(), p->pixels.end());
+        return out;
     }
     static const char* texture_of(const tree_map* m) {
         const texture* t = tex_record(m->texture);
@@ -137,27 +138,24 @@ TEST_P(picture_import, the_chosen_picture_replaces_the_shaders_map_in_a_new_shad
     // The imported picture upright with the source's pixels, the other a copy.
     EXPECT_EQ(read_file(path("shaders/ZZ00m1.tga")), read_file(path("shaders/wood1.tga")));
     if (have("tgatoppm")) {
-        EXPECT_EQ(netpbm(path("shaders/ZZ00m0.tga")), netpbm(path("pics/pic.tga")));
-        EXPECT_NE(netpbm(path("shaders/ZZ00m0.tga")), "(unreadable)");
+        const auto made = netpbm(path("shaders/ZZ00m0.tga"));
+        EXPECT_TRUE(made.has_value()) << "netpbm reads the imported picture";
+        EXPECT_EQ(made, netpbm(path("pics/pic.tga")));
     }
     // The map shows it, and the material's pixels are shaded again.
     EXPECT_STREQ(texture_of(the_map), "ZZ00m0.tga");
     EXPECT_TRUE(same_bits(view_redo_mask, material_masks[0]));
     // The preview: the count high byte first, then the picture fitted to 80 x 50 on black.
-    const std::string prw = read_file(path("shaders/ZZ00m.prw"));
-    ASSERT_GE(prw.size(), 2u);
-    const size_t n = size_t(uint8_t(prw[0])) << 8 | uint8_t(prw[1]);
-    ASSERT_EQ(prw.size(), n + 2);
-    pixel32* px = catalog_rle_unpack(reinterpret_cast<const uint8_t*>(prw.data() + 2), n, 6400, 1);
-    ASSERT_NE(px, nullptr);
+    const std::vector<uint32_t> px = read_test_preview(path("shaders/ZZ00m.prw"));
+    ASSERT_EQ(px.size(), 6400u);
     // Each within the coder's tolerance of the 2 x 2 averages around it (the filter's windows may
     // straddle a block).
     const auto expected = [](int x, int y) { return y >= 15 && y < 65 && x >= 0 && x < 80 ? blocks(x, y - 15) : 0u; };
     int far = 0;
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 80; ++x) {
-            const pixel32 p = px[y * 80 + x];
-            const int got[3] = {p.r, p.g, p.b};
+            const uint32_t p = px[size_t(y) * 80 + size_t(x)];
+            const int got[3] = {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
             for (int ch = 0; ch < 3; ++ch) {
                 int lo = 255, hi = 0;
                 for (int dy = -1; dy <= 1; ++dy)
@@ -170,7 +168,6 @@ TEST_P(picture_import, the_chosen_picture_replaces_the_shaders_map_in_a_new_shad
                 far += got[ch] < lo - 8 || got[ch] > hi + 8;
             }
         }
-    mem_free(px);
     EXPECT_EQ(far, 0);
 }
 
@@ -180,17 +177,9 @@ INSTANTIATE_TEST_SUITE_P(pictures, picture_import,
 TEST_F(picture_shader_test, with_the_browser_open_the_entry_stands_at_its_position) {
     for (const auto& f : std::filesystem::directory_iterator(std::string(QUILVAR_SOURCE_DIR) + "/resources"))
         if (f.path().extension() == ".tga") write_file(f.path().filename().string(), read_file(f.path().string()));
-    const char* labels[] = {"C"};
-    lib_category* c = lib_add_category(labels, 1);
-    for (const char* e : {"a.qsd", "b.qsd", "c.qsd"}) {
-        const char* l[] = {e};
-        lib_add_entry(c, e, l, 1);
-    }
-    lib_current_category = 0;
     lib_language = 0;
-    lib_browser_set_find_folder(folder_enter_shaders);
-    ASSERT_EQ(lib_browser_open_window(), 1);
-    lib_browser_show(c->entry_count, c->entries, 1);
+    lib_category* c = show_test_category({"a.qsd", "b.qsd", "c.qsd"}, 1);
+    ASSERT_NE(c, nullptr);
     lib_changed = 0;
     write_test_targa(path("pics/pic.tga"), 8, 8, false, gradient);
     ASSERT_EQ(inst_import_picture_shader(), 1);

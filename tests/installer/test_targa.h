@@ -1,4 +1,4 @@
-// True-colour Targa files of 24 bits written byte by byte for the installer's tests, with the rows stored
+// True-colour Targa files of 24 bits written byte by byte for the tests, with the rows stored
 // from the top or from the bottom, so that readers see both orders.
 #pragma once
 
@@ -8,9 +8,8 @@
 
 #include <gtest/gtest.h>
 
-// Pixel (x, y from the top) is colour_at(x, y), 0xRRGGBB.
-template <class F>
-void write_test_targa(const std::string& path, int w, int h, bool top_first, F colour_at) {
+// The bytes of such a picture: pixel (x, y from the top) is colour_at(x, y), 0xRRGGBB.
+template <class F> std::string test_targa_bytes(int w, int h, bool top_first, F colour_at) {
     std::string s(18, '\0');
     s[2] = 2;
     s[12] = char(w & 0xFF);
@@ -28,6 +27,12 @@ void write_test_targa(const std::string& path, int w, int h, bool top_first, F c
             s += char(c >> 16 & 0xFF);
         }
     }
+    return s;
+}
+
+template <class F>
+void write_test_targa(const std::string& path, int w, int h, bool top_first, F colour_at) {
+    const std::string s = test_targa_bytes(w, h, top_first, colour_at);
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(s.data(), 1, s.size(), f);

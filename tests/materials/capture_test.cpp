@@ -17,7 +17,6 @@
 #include "core/messages.h"
 #include "core/paged_array.h"
 #include "core/strings.h"
-#include "images/run_length.h"
 #include "library_fixture.h"
 #include "materials/capture.h"
 #include "materials/lib_browser.h"
@@ -32,6 +31,7 @@
 #include "shading/qsd_file.h"
 #include "shading/texture.h"
 #include "shading/texture_tree.h"
+#include "tests/render/render_view_fixture.h"
 #include "tests/ui/user_steps.h"
 #include "ui/interface_glue.h"
 #include "ui/platform/cursor.h"
@@ -68,15 +68,7 @@ protected:
         }
         material_count = 0;
         tex_free_all();
-        indicator_erase = indicator_draw = drag_indicator_erase = drag_indicator_draw = nullptr;
-        render_indiq_reset();
-        app_free_preview_buffers();
-        run_to_end([] { vm_shutdown(); });
-        pixel_hits = nullptr;
-        scene_vertex_array = scene_face_array = vertex_block_array = nullptr;
-        main_swap = image_swap = hit_swap = nullptr;
-        render_window = nullptr;
-        render_view_widget = nullptr;
+        render_view_release();
         library_test::TearDown();
     }
 
@@ -103,34 +95,13 @@ protected:
         material_masks[size_t(m)] = static_cast<uint32_t*>(mem_alloc(size_t(view_mask_bytes)));
         std::fill_n(material_masks[size_t(m)], view_dirty_words, 0xFFFFFFFFu);
         sel_set_material(m);
-        const char* labels[] = {"C"};
-        lib_category* c = lib_add_category(labels, 1);
-        for (int i = 0; i < entries; ++i) {
-            const std::string name = std::string(1, char('a' + i % 26)) + std::to_string(i) + ".qsd";
-            const char* l[] = {name.c_str()};
-            lib_add_entry(c, name.c_str(), l, 1);
-        }
-        lib_current_category = 0;
-        lib_browser_set_find_folder(folder_enter_shaders);
-        ASSERT_EQ(lib_browser_open_window(), 1);
-        lib_browser_show(c->entry_count, c->entries, 0);
+        std::vector<std::string> files;
+        for (int i = 0; i < entries; ++i) files.push_back(std::string(1, char('a' + i % 26)) + std::to_string(i) + ".qsd");
+        ASSERT_NE(show_test_category(files), nullptr);
     }
     std::set<std::string> shader_files() const {
         std::set<std::string> out;
         for (const auto& f : std::filesystem::directory_iterator(path("shaders"))) out.insert(f.path().filename().string());
-        return out;
-    }
-    // The 6400 pixels of a preview file, with its byte count through `count`.
-    std::vector<uint32_t> read_preview(const std::string& name, int* count) const {
-        const std::string bytes = read_file(shaders(name));
-        if (bytes.size() < 2) return {};
-        const int n = uint8_t(bytes[0]) * 256 + uint8_t(bytes[1]);
-        if (count) *count = n;
-        if (bytes.size() != size_t(n) + 2) return {};
-        pixel32* px = catalog_rle_unpack(reinterpret_cast<const uint8_t*>(bytes.data()) + 2, size_t(n), 6400, 1);
-        std::vector<uint32_t> out;
-        for (int i = 0; i < 6400; ++i) out.push_back(uint32_t(px[i].r) << 16 | uint32_t(px[i].g) << 8 | px[i].b);
-        mem_free(px);
         return out;
     }
     // A press and release at a point of the render window.
@@ -213,7 +184,7 @@ TEST_F(capture_test, a_capture_takes_the_next_name_copies_the_pictures_and_lists
 
     // A uniform square packs to a few bytes and unpacks to 6400 grey pixels.
     int count = 0;
-    const std::vector<uint32_t> preview = read_preview("ZZ02.prw", &count);
+    const std::vector<uint32_t> preview = read_test_preview(shaders("ZZ02.prw"), &count);
     EXPECT_GT(count, 0);
     EXPECT_LT(count, 256);
     EXPECT_EQ(read_file(shaders("ZZ02.prw"))[0], 0);
@@ -248,7 +219,7 @@ TEST_F(capture_test, a_map_of_the_shader_names_the_capture_m_and_the_preview_is_
     capture_key(render_window, 13);
     EXPECT_EQ(capture_state.active, 0);
     EXPECT_TRUE(exists(shaders("ZZ00m.qsd")));
-    const std::vector<uint32_t> preview = read_preview("ZZ00m.prw", nullptr);
+    const std::vector<uint32_t> preview = read_test_preview(shaders("ZZ00m.prw"));
     ASSERT_EQ(preview.size(), 6400u);
     // The box filter of the preview scaler: square pixel k of 160 falls in preview pixel k x 79 / 159, whose
     // colour is the mean of its pixels. The square's top is image row H - 1 - y.
@@ -377,7 +348,7 @@ TEST_F(capture_test, the_installers_mode_rewrites_only_the_materials_own_preview
     capture_set_preview_only(1);
     capture_start();
     EXPECT_EQ(capture_save(), 1);
-    EXPECT_EQ(read_preview("S.prw", nullptr), std::vector<uint32_t>(6400, 0x406080u));
+    EXPECT_EQ(read_test_preview(shaders("S.prw")), std::vector<uint32_t>(6400, 0x406080u));
     EXPECT_EQ(shader_files(), (std::set<std::string>{"S.qsd", "S.prw"}));
     EXPECT_EQ(lib_categories[0].entry_count, 2);
 }

@@ -52,7 +52,7 @@ protected:
 
         make_folder(path("shaders"));
         ASSERT_TRUE(folder_set_shaders(0, path("shaders").c_str()));
-        write_file(path("shaders/tile.tga"), targa_picture(8, 8, [](int x, int y) { return (x + y) % 2 ? 0xF02010u : 0x1030E0u; }));
+        write_file(path("shaders/tile.tga"), test_targa_bytes(8, 8, true, [](int x, int y) { return (x + y) % 2 ? 0xF02010u : 0x1030E0u; }));
         write_file(path("shaders/tiles.qsd"),
                    "!# a shader\n\"tiles.qsd\" \"Tiles\"\n0 0 100 100\n0 0 10 10\n0 1 0\n9999\n"
                    "> 1 53 0 0\n   0 0 10 10\n    0\n   0 0\n   -1 -1\n   0\n"
@@ -60,7 +60,7 @@ protected:
                    "!#\nm \"tile.tga\" K  0 0 0  0 1 0  1 0 0  0 0 1  0  60 60  0  0 0  N  N  C 0 0 0 N 0 0 0 N N  "
                    "Y  N  P  N  90 90 90  V 0.25   0 0 0  0 0 0  0 0 0  6\n"
                    "     e 100 100 100  0 0 0  0 0 0  0 0 0  6 1\n");
-        write_file(path("own.tga"), targa_picture(4, 4, [](int x, int) { return x < 2 ? 0x30C030u : 0xC0C030u; }));
+        write_file(path("own.tga"), test_targa_bytes(4, 4, true, [](int x, int) { return x < 2 ? 0x30C030u : 0xC0C030u; }));
 
         open_render_view();
         ASSERT_TRUE(test_pump_all());

@@ -11,6 +11,7 @@
 #include "core/memory.h"
 #include "materials/lib_browser.h"
 #include "materials/shader_library.h"
+#include "tests/materials/library_steps.h"
 #include "tests/ui_itf/itf_fixture.h"
 #include "ui/question_box.h"
 #include "ui/widget.h"
@@ -37,10 +38,7 @@ protected:
     }
     void TearDown() override {
         if (box_state.open) box_close(itf_window_of(box_state.window));
-        lib_browser_close(0);
-        mem_free(lib_browser.selected);
-        lib_browser = lib_browser_state{};
-        lib_free();
+        release_test_library();
         itf_test::TearDown();
     }
     std::string shaders(const std::string& name) const { return path("shaders/" + name); }

@@ -19,6 +19,7 @@
 #include "render/render_window.h"
 #include "render/visibility.h"
 #include "shading/texture.h"
+#include "tests/installer/test_targa.h"
 #include "tests/render/visibility_fixture.h"
 #include "tests/ui/user_steps.h"
 #include "ui/interface_glue.h"
@@ -30,26 +31,6 @@
 #include "ui/toggles.h"
 #include "ui/widget_items.h"
 #include "ui/widget_lines.h"
-
-// An uncompressed 24-bit Targa picture, top row first, whose pixel (x, y) is colour(x, y) as 0xRRGGBB.
-template <class Colour> std::string targa_picture(int w, int h, Colour colour) {
-    std::string s(18, '\0');
-    s[2] = 2;
-    s[12] = char(w & 0xFF);
-    s[13] = char(w >> 8);
-    s[14] = char(h & 0xFF);
-    s[15] = char(h >> 8);
-    s[16] = 24;
-    s[17] = 0x20;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = colour(x, y);
-            s += char(c & 0xFF);
-            s += char((c >> 8) & 0xFF);
-            s += char(c >> 16);
-        }
-    return s;
-}
 
 // The status line, the render window (active) and the menus, as the program's start shows them.
 inline void open_render_view() {
@@ -77,8 +58,8 @@ protected:
         l.pos = {30, 50, -100};
         build_light(l);
         build_finish();
-        write_file(folder() + "/ramp.tga", targa_picture(400, 200, ramp));
-        write_file(folder() + "/other.tga", targa_picture(40, 20, [](int, int) { return 0x2080F0u; }));
+        write_file(folder() + "/ramp.tga", test_targa_bytes(400, 200, true, ramp));
+        write_file(folder() + "/other.tga", test_targa_bytes(40, 20, true, [](int, int) { return 0x2080F0u; }));
         write_file(folder() + "/junk.tga", "not a picture at all");
         open_render_view();
         ASSERT_TRUE(test_pump_all());

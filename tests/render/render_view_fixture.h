@@ -19,6 +19,21 @@
 #include "ui/platform/test_input.h"
 #include "ui/widget.h"
 
+// The overlay hooks, the view's buffers, the scene arrays and the render window given back; the next test
+// starts from none of them.
+inline void render_view_release() {
+    indicator_erase = indicator_draw = drag_indicator_erase = drag_indicator_draw = nullptr;
+    render_indiq_reset();
+    render_free_dirty_sets();
+    app_free_preview_buffers();
+    run_to_end([] { vm_shutdown(); });
+    pixel_hits = nullptr;
+    scene_vertex_array = scene_face_array = vertex_block_array = nullptr;
+    main_swap = image_swap = hit_swap = nullptr;
+    render_window = nullptr;
+    render_view_widget = nullptr;
+}
+
 class render_view_test : public platform_test {
 protected:
     void SetUp() override {
@@ -34,16 +49,7 @@ protected:
     }
 
     void TearDown() override {
-        indicator_erase = indicator_draw = drag_indicator_erase = drag_indicator_draw = nullptr;
-        render_indiq_reset();
-        render_free_dirty_sets();
-        app_free_preview_buffers();
-        run_to_end([] { vm_shutdown(); });
-        pixel_hits = nullptr;
-        scene_vertex_array = scene_face_array = vertex_block_array = nullptr;
-        main_swap = image_swap = hit_swap = nullptr;
-        render_window = nullptr;
-        render_view_widget = nullptr;
+        render_view_release();
         platform_test::TearDown();
     }
 

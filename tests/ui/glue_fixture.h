@@ -24,6 +24,7 @@
 #include "scene/scene_model.h"
 #include "shading/texture_tree.h"
 #include "shading/tree_undo.h"
+#include "tests/render/render_view_fixture.h"
 #include "ui/interface_glue.h"
 #include "ui/menus.h"
 #include "ui/platform/test_input.h"
@@ -76,12 +77,7 @@ protected:
         background_mask = nullptr;
         mem_free(pixel_first_hit);
         pixel_first_hit = nullptr;
-        render_free_dirty_sets();
-        app_free_preview_buffers();
-        run_to_end([] { vm_shutdown(); });
-        pixel_hits = nullptr;
-        scene_vertex_array = scene_face_array = vertex_block_array = nullptr;
-        main_swap = image_swap = hit_swap = nullptr;
+        render_view_release();
         platform_test::TearDown();
     }
 
