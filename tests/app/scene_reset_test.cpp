@@ -55,7 +55,7 @@ TEST_F(scene_reset_test, leaves_the_state_of_a_fresh_start) {
     ASSERT_GT(light_count, 0);
     ASSERT_GT(viewpoint_table.count, 0);
     // What a session adds to the sample: a zoom, a current light, fog, a copied material, a document folder.
-    zoom_zoomed = 1;
+    zoom_state.count = 1;
     light_panel_state.current_index = 0;
     atm_enabled = 1;
     view_raytracing = 1;
