@@ -498,6 +498,17 @@ void lib_browser_move_selection(int dragged, int to) {
     lib_browser_draw_cells();
 }
 
+namespace {
+
+// Files are found without regard to case, so they are deleted under the name found: "Wood0.TGA" for
+// "wood0.tga". True when one was there and went.
+bool remove_found(const char* name) {
+    const std::string actual = file_actual_name(name);
+    return !actual.empty() && fio_remove(actual.c_str()) == 0;
+}
+
+} // namespace
+
 void lib_browser_delete_answer(int answer) {
     if (wid_live(lib_browser.trash)) wid_release(lib_browser.trash);
     if (answer != 1 || lib_current_category < 0 || lib_current_category >= lib_category_count) return;
@@ -514,12 +525,12 @@ void lib_browser_delete_answer(int answer) {
             std::string stem = e.file_name;
             const size_t dot = stem.rfind('.');
             if (dot != std::string::npos) stem.erase(dot);
-            if (file_exists(e.file_name)) fio_remove(e.file_name);
-            if (g_profile.installer) fio_remove((stem + ".cpk").c_str());
+            remove_found(e.file_name);
+            if (g_profile.installer) remove_found((stem + ".cpk").c_str());
             for (int k = 0;; ++k) {
                 char name[64];
                 std::snprintf(name, sizeof name, "%s%d.tga", stem.c_str(), k);
-                if (!file_exists(name) || fio_remove(name) != 0) break;
+                if (!remove_found(name)) break;
             }
         }
         lib_remove_entry(c, at);

@@ -193,6 +193,15 @@ TEST_F(lib_browser_test, deleting_removes_the_shader_and_its_pictures_up_to_the_
     EXPECT_EQ(lib_changed, 1);
 }
 
+TEST_F(lib_browser_test, deleting_finds_the_files_without_regard_to_case) {
+    for (const char* f : {"S1.QSD", "s10.TGA", "S11.tga", "s12.tga"}) write_file(path(std::string("shaders/") + f), "x");
+    open_with(3);
+    lib_browser.selected[1] = 1;
+    lib_browser_delete_answer(1);
+    for (const char* f : {"S1.QSD", "s10.TGA", "S11.tga", "s12.tga"})
+        EXPECT_FALSE(exists(path(std::string("shaders/") + f))) << f;
+}
+
 struct drop_seen {
     int entry = -1, x = 0, y = 0, calls = 0;
 };
