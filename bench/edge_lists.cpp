@@ -20,6 +20,7 @@
 #include "installer/edge_lists.h"
 #include "scene/scene_model.h"
 #include "support/ratio_reporter.h"
+#include "bench/support/scratch_folder.h"
 
 namespace {
 
@@ -88,12 +89,9 @@ BENCHMARK(unordered_sets)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     profile_fill_installer();
-    char tmpl[] = "/tmp/quilvar-bench-XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
-    folder_init();
-    vm_init(nullptr);
-    app_alloc_scene_arrays();
-    db_angle_table_init();
+    const bench_scratch_folder scratch;
+    if (scratch.path().empty()) return 1;
+    bench_empty_scene();
     room_scene_build({});
     inst_edge_list_build();
     const std::vector<edge> peer = by_hash_sets();
@@ -106,6 +104,5 @@ int main(int argc, char** argv) {
     }
     const int rc = run_with_ratios(argc, argv, {{"edge_list_build", "unordered_sets", 1.0}});
     vm_shutdown();
-    std::filesystem::remove_all(tmpl);
     return rc;
 }

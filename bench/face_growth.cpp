@@ -18,6 +18,7 @@
 #include "scene/scene_model.h"
 #include "support/ratio_reporter.h"
 #include "tests/support/scene_builder.h"
+#include "bench/support/scratch_folder.h"
 
 namespace {
 
@@ -104,12 +105,9 @@ BENCHMARK(plain_breadth_first)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     profile_fill_renderer();
-    char tmpl[] = "/tmp/quilvar-bench-XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
-    folder_init();
-    vm_init(nullptr);
-    app_alloc_scene_arrays();
-    db_angle_table_init();
+    const bench_scratch_folder scratch;
+    if (scratch.path().empty()) return 1;
+    bench_empty_scene();
     build_wall();
     facesel_growth_mode = 2;
     const int grown = grow_once();
@@ -127,6 +125,5 @@ int main(int argc, char** argv) {
     }
     const int rc = run_with_ratios(argc, argv, {{"tool_growth", "plain_breadth_first", 1.5}});
     vm_shutdown();
-    std::filesystem::remove_all(tmpl);
     return rc;
 }

@@ -15,6 +15,7 @@
 #include "core/program.h"
 #include "materials/shader_library.h"
 #include "support/ratio_reporter.h"
+#include "bench/support/scratch_folder.h"
 
 namespace {
 
@@ -88,9 +89,9 @@ BENCHMARK(plain_folder_walk)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     profile_fill_renderer();
-    char tmpl[] = "/tmp/quilvar-bench-XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
-    g_folder = tmpl;
+    const bench_scratch_folder scratch;
+    if (scratch.path().empty()) return 1;
+    g_folder = scratch.path();
     folder_init();
     write_library(g_folder);
     folder_shaders = folder_rec{g_folder, 0, true};
@@ -102,6 +103,5 @@ int main(int argc, char** argv) {
     if (scanned != shader_files || walked != size_t(shader_files)) return 1;
     const int rc = run_with_ratios(argc, argv, {{"folder_scan", "plain_folder_walk"}});
     lib_free();
-    std::filesystem::remove_all(g_folder);
     return rc;
 }

@@ -27,6 +27,7 @@
 #include "shading/texture_tree.h"
 #include "scene/triangulate.h"
 #include "support/ratio_reporter.h"
+#include "bench/support/scratch_folder.h"
 
 #ifdef QUILVAR_BENCH_GLU
 #include <GL/glu.h>
@@ -332,9 +333,9 @@ BENCHMARK(linking_spread)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     profile_fill_renderer();
-    char tmpl[] = "/tmp/quilvar-bench-XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
-    g_folder = tmpl;
+    const bench_scratch_folder scratch;
+    if (scratch.path().empty()) return 1;
+    g_folder = scratch.path();
     g_file = "bench.db";
     folder_init();
     write_database();
@@ -355,6 +356,5 @@ int main(int argc, char** argv) {
                               {"cutting_touching_hole/640000", "glu_touching_hole/640000"},
                               {"linking_a_fan/80000", "linking_spread/80000"}});
     vm_shutdown();
-    std::filesystem::remove_all(g_folder);
     return rc;
 }
