@@ -27,10 +27,11 @@ void copy_name(char* to, size_t size, const char* from) {
     to[size - 1] = 0;
 }
 
-// 0 when a text field or the mode took the command.
+// 0 when a text field or the mode took the command. A field that takes the keys takes the command even
+// without a selection: a Cut typed in a field must never turn the material grey.
 int text_or_mode_first(int (*text_op)()) {
-    if (text_op()) {
-        mat_clipboard.kind = mat_clip_text;
+    if (wid_text_takes_keys()) {
+        if (text_op()) mat_clipboard.kind = mat_clip_text;
         return 0;
     }
     if (ui_current_mode() != 30) {

@@ -148,10 +148,14 @@ int nav_hook(int hook) {
 
 } // namespace
 
-int wid_text_key(int code) {
+int wid_text_takes_keys() {
     if (!wid_focus.line || !wid_live(wid_focus.w) || !wid_text_editing) return 0;
-    window_rec* window = wid_window(wid_focus.w);
-    if (!window || window != win_active() || code < 0) return 0;
+    const window_rec* window = wid_window(wid_focus.w);
+    return window && window == win_active() ? 1 : 0;
+}
+
+int wid_text_key(int code) {
+    if (!wid_text_takes_keys() || code < 0) return 0;
     return wid_text_edit_key(code);
 }
 

@@ -50,6 +50,8 @@ void wid_text_caret_at_pointer();
 // crossed by two thirds; the text's length when there is none.
 int wid_text_index_at_pointer();
 
+// 1 while the keys go to the focused field: editing is on and the field's window is the active one.
+int wid_text_takes_keys();
 int wid_text_copy();
 int wid_text_cut();
 int wid_text_paste();

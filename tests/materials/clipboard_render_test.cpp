@@ -300,6 +300,16 @@ TEST_F(clipboard_render_test, a_focused_field_takes_cut_copy_and_paste_and_the_s
     EXPECT_STREQ(wid_line_text(list, 0), "adefbc");
     EXPECT_EQ(mat_clipboard.tree, stored);
 
+    // With nothing selected the field still takes Cut and Copy: no material is cut or copied.
+    wid_text_set_caret(2, 0);
+    choose(command_cut);
+    choose(command_copy);
+    EXPECT_STREQ(wid_line_text(list, 0), "adefbc");
+    EXPECT_EQ(mat_clipboard.kind, mat_clip_text);
+    EXPECT_EQ(mat_clipboard.tree, stored);
+    EXPECT_EQ(trees(), scene) << "no material was cut";
+    EXPECT_EQ(undo_valid ? undo_tree : nullptr, snapshot) << "no undo snapshot taken";
+
     // Without the field, Paste finds text to paste and nowhere to put it: the materials stay as they were.
     wid_destroy(&list);
     win_destroy(win);
