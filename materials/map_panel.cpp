@@ -502,8 +502,8 @@ void map_gloss_on_slider(widget* w, int, int, int) {
     if (!current_map() || !w || ui_refresh_suspended) return;
     const double x = wid_value(w);
     const double s = std::sin(x);
-    const rgb_triple spec = grey_of(channel(std::trunc(s * s * 255)));
-    sel_set_specular(&spec);
+    const rgb_triple specular = grey_of(channel(std::trunc(s * s * 255)));
+    sel_set_specular(&specular);
     const bool reflects = x > 1.5;
     const rgb_triple refl = grey_of(reflects ? channel(std::trunc((x - 1.5) * 178.5)) : 0);
     sel_set_reflection(&refl);

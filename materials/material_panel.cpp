@@ -193,8 +193,8 @@ void mat_panel_refresh() {
 void mat_panel_on_gloss(widget* w, int, int, int) {
     if (!wid_live(w)) return;
     const double x = wid_value(w);
-    const rgb_triple spec = grey(mat_gloss_specular(x));
-    sel_set_specular(&spec);
+    const rgb_triple specular = grey(mat_gloss_specular(x));
+    sel_set_specular(&specular);
     const rgb_triple refl = grey(mat_gloss_reflection(x));
     set_indicator(x > gloss_reflecting);
     // Pressing or releasing the indicator must not end the slider's drag.
