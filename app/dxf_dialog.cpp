@@ -57,13 +57,7 @@ widget* make_text(widget_slot& slot, int item, const char* text) {
 }
 
 void make_button(widget_slot& slot, int item, wid_callback on_release) {
-    widget* w = wid_create_for_item(dxfdlg_window, item, WID_BUTTON, nullptr);
-    if (!w) return;
-    wid_set_release_callback(w, on_release);
-    wid_set_press_feedback(w, 1);
-    wid_set_transparent_text(w, 1);
-    wid_show(w, 1);
-    slot.keep(w);
+    if (widget* w = wid_create_button_for_item(dxfdlg_window, item, {.release = on_release})) slot.keep(w);
 }
 
 void on_ok_release(widget* w, int, int, int) {

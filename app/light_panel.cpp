@@ -180,16 +180,6 @@ widget* make_text(int item, int32_t kind = WID_TEXT) {
     return w;
 }
 
-widget* make_button(int item, wid_callback action) {
-    widget* w = wid_create_for_item(light_window, item, WID_BUTTON, nullptr);
-    if (!w) return nullptr;
-    wid_set_press_feedback(w, 1);
-    wid_set_transparent_text(w, 1);
-    w->callbacks.action = action;
-    wid_show(w, 1);
-    return w;
-}
-
 // A list on the item with no rows yet, on the background of its text style.
 widget* make_list(int item) {
     widget* w = wid_create_for_item(light_window, item, WID_TEXT, nullptr);
@@ -244,8 +234,8 @@ bool build_window() {
                                     0, 1, 0, on_soft);
     st.ambient = wid_make_slider_group(light_window, light_ambient_item, light_ambient_item + 1,
                                        light_ambient_item + 2, nullptr, -1, 1, 0, on_ambient);
-    st.add_button.set(make_button(light_add_item, on_add));
-    st.delete_button.set(make_button(light_delete_item, on_delete));
+    st.add_button.set(wid_create_button_for_item(light_window, light_add_item, {.action = on_add}));
+    st.delete_button.set(wid_create_button_for_item(light_window, light_delete_item, {.action = on_delete}));
     st.position_text.set(make_text(light_position_text_item));
     st.target_text.set(make_text(light_target_text_item));
     st.position_list.set(make_coordinates(light_position_item, on_position_line));

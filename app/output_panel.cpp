@@ -125,13 +125,8 @@ widget* make_field(int item, int length, int numeric, wid_callback changed) {
 
 widget* make_button(int item, wid_callback press, wid_callback release) {
     // A list's button shows its entry on a line of its own.
-    widget* b = wid_create_for_item(output_window, item, WID_BUTTON, press ? " " : nullptr);
-    if (!b) return nullptr;
-    wid_enable(b, 1);
-    b->callbacks.press = press;
-    b->callbacks.release = release;
-    wid_show(b, 1);
-    return b;
+    return wid_create_button_for_item(
+        output_window, item, {.text = press ? " " : nullptr, .press = press, .release = release, .transparent_text = 0});
 }
 
 void on_cancel_release(widget* w, int, int, int) {

@@ -120,16 +120,6 @@ widget* make_text(int item, const char* text = nullptr) {
     return w;
 }
 
-widget* make_button(int item, const char* text, wid_callback press, wid_callback release) {
-    widget* b = wid_create_for_item(pref_window, item, WID_BUTTON, text);
-    if (!b) return nullptr;
-    wid_enable(b, 1);
-    b->callbacks.press = press;
-    b->callbacks.release = release;
-    wid_show(b, 1);
-    return b;
-}
-
 void on_cancel_release(widget* w, int, int, int) {
     if (w) pref_panel_cancel();
 }
@@ -171,10 +161,13 @@ bool build_window() {
     st.refraction = wid_make_slider_group(pref_window, refraction_item, refraction_item + 1, refraction_item + 2,
                                           nullptr, 0, refraction_max, 0, pref_refrac_changed);
     // The language's button shows the name on a line of its own.
-    st.language.set(make_button(language_item, " ", pref_language_popup, nullptr));
-    st.shaders.set(make_button(shaders_item, nullptr, nullptr, on_shaders_release));
-    st.cancel.set(make_button(cancel_item, nullptr, nullptr, on_cancel_release));
-    st.ok.set(make_button(ok_item, nullptr, nullptr, on_ok_release));
+    st.language.set(wid_create_button_for_item(pref_window, language_item,
+                                               {.text = " ", .press = pref_language_popup, .transparent_text = 0}));
+    st.shaders.set(wid_create_button_for_item(pref_window, shaders_item,
+                                              {.release = on_shaders_release, .transparent_text = 0}));
+    st.cancel.set(
+        wid_create_button_for_item(pref_window, cancel_item, {.release = on_cancel_release, .transparent_text = 0}));
+    st.ok.set(wid_create_button_for_item(pref_window, ok_item, {.release = on_ok_release, .transparent_text = 0}));
     return true;
 }
 

@@ -216,17 +216,6 @@ widget* make_text(int item, const char* text) {
     return w;
 }
 
-widget* make_button(int item, wid_callback on_release, int enabled) {
-    widget* w = wid_create_for_item(facesel_window, item, WID_BUTTON, nullptr);
-    if (!w) return nullptr;
-    wid_set_release_callback(w, on_release);
-    wid_set_press_feedback(w, 1);
-    wid_set_transparent_text(w, 1);
-    wid_enable(w, enabled);
-    wid_show(w, 1);
-    return w;
-}
-
 void destroy(wid_ref& r) {
     widget* w = r.get();
     if (w) wid_destroy(&w);
@@ -265,9 +254,11 @@ int facesel_open() {
     tog_link_group(facesel_mode_group);
     tog_enable(facesel_mode_group, -1, 1);
     tog_select(facesel_mode_group, facesel_growth_mode, 1, 0);
-    S.assign.set(make_button(facesel_item_assign, facesel_assign_ask, 0));
-    S.add_slot.set(make_button(facesel_item_new, facesel_new_slot, 1));
-    S.delete_slot.set(make_button(facesel_item_delete, facesel_delete_slot, 1));
+    S.assign.set(wid_create_button_for_item(facesel_window, facesel_item_assign,
+                                            {.release = facesel_assign_ask, .enabled = 0}));
+    S.add_slot.set(wid_create_button_for_item(facesel_window, facesel_item_new, {.release = facesel_new_slot}));
+    S.delete_slot.set(
+        wid_create_button_for_item(facesel_window, facesel_item_delete, {.release = facesel_delete_slot}));
     S.caption.set(make_text(facesel_item_caption, nullptr));
     S.count_label.set(make_text(facesel_item_count, "0"));
     S.row_marks.assign(static_cast<size_t>(std::max(view_height, 0)), 0);

@@ -212,8 +212,6 @@ void show_cross(bool on) {
 void on_new(widget*, int, int, int) { map_new_on_release(); }
 void on_delete(widget*, int, int, int) { map_delete_on_release(); }
 
-widget* make_button(int item, wid_callback release) { return map_make_button(map_window, item, release); }
-
 slider_group* make_group(int item, double lo, double hi, wid_callback cb) {
     return wid_make_slider_group(map_window, item, item + 1, -1, nullptr, lo, hi, lo, cb);
 }
@@ -231,16 +229,6 @@ void free_controls() {
 }
 
 } // namespace
-
-widget* map_make_button(int window, int item, wid_callback release) {
-    widget* w = wid_create_for_item(window, item, WID_BUTTON, nullptr);
-    if (!w) return nullptr;
-    wid_set_press_feedback(w, 1);
-    wid_set_transparent_text(w, 1);
-    w->callbacks.release = release;
-    wid_show(w, 1);
-    return w;
-}
 
 void map_destroy_ref(wid_ref& r) {
     widget* w = r.get();
@@ -271,8 +259,8 @@ int map_panel_build() {
     picker_set_window(map_window);
     plist_init(map_window, -1, -1, -1);
     for (int item : swatch_items) plist_add_row(item, -1, nullptr);
-    st.new_button.set(make_button(item_new, on_new));
-    st.delete_button.set(make_button(item_delete, on_delete));
+    st.new_button.set(wid_create_button_for_item(map_window, item_new, {.release = on_new}));
+    st.delete_button.set(wid_create_button_for_item(map_window, item_delete, {.release = on_delete}));
     st.tint = make_group(15, 0, 1, map_tint_on_slider);
     st.gloss = make_group(20, 0, 2.3, map_gloss_on_slider);
     if (widget* r = wid_create_for_item(map_window, item_reflect, WID_BUTTON, nullptr)) {
@@ -286,7 +274,7 @@ int map_panel_build() {
     st.transp = make_group(40, 0, 1, map_transparency_on_slider);
     st.size = make_group(50, -1, 1, map_size_on_slider);
     st.bump = make_group(60, -3, 3, map_bump_on_slider);
-    st.bump_reset.set(make_button(item_bump_reset, map_bump_reset));
+    st.bump_reset.set(wid_create_button_for_item(map_window, item_bump_reset, {.release = map_bump_reset}));
     st.gap = make_group(70, 0, 2, map_gap_on_slider);
     for (const toggle_item& t : toggle_items)
         tog_add(map_toggle_group, t.value, map_window, t.label, t.button, -1, map_flag_toggled);

@@ -90,9 +90,7 @@ void map_render_idle(window_rec* window);
 void map_panel_idle(window_rec* window);
 void map_panel_key(window_rec* window, int key);
 
-// Shared by the panel, the dialog and the list: a push button on an interface item with its release
-// callback, shown; and a kept widget destroyed and forgotten.
-widget* map_make_button(int window, int item, wid_callback release);
+// Shared by the panel, the dialog and the list: a kept widget destroyed and forgotten.
 void map_destroy_ref(wid_ref& r);
 
 // The map bit of a toggle value 1..7; 0 for any other.

@@ -75,8 +75,6 @@ void on_confirm(widget* w, int, int, int) {
 void on_key(window_rec*, int key) { map_place_key(key); }
 void on_unload(window_rec*) { map_place_close(); }
 
-widget* make_button(int item, wid_callback release) { return map_make_button(map_place_window, item, release); }
-
 } // namespace
 
 void map_place_open() {
@@ -115,8 +113,8 @@ void map_place_open() {
         }
         dw.fields[i].set(f);
     }
-    dw.cancel.set(make_button(item_cancel, on_cancel));
-    dw.confirm.set(make_button(item_confirm, on_confirm));
+    dw.cancel.set(wid_create_button_for_item(map_place_window, item_cancel, {.release = on_cancel}));
+    dw.confirm.set(wid_create_button_for_item(map_place_window, item_confirm, {.release = on_confirm}));
 
     ui_refresh_suspended = 1;
     tog_select(map_place_aspect_group, 0, p.keep_aspect, 0);

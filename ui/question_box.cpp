@@ -104,14 +104,7 @@ void make_entry(int item) {
 void make_button(size_t index, int item) {
     b.buttons[index] = widget_slot{};
     if (item < 0) return;
-    widget* w = wid_create_for_item(b.window, item, WID_BUTTON, nullptr);
-    if (!w) return;
-    wid_enable(w, 1);
-    wid_set_release_callback(w, on_release);
-    wid_set_press_feedback(w, 1);
-    wid_set_transparent_text(w, 1);
-    wid_show(w, 1);
-    b.buttons[index].keep(w);
+    if (widget* w = wid_create_button_for_item(b.window, item, {.release = on_release})) b.buttons[index].keep(w);
 }
 
 int open_and_wait(int wait) {

@@ -158,6 +158,18 @@ widget* wid_create_list_bar(int window_no, int item, wid_callback action) {
     return b;
 }
 
+widget* wid_create_button_for_item(int window_no, int item, const wid_button_options& options) {
+    widget* b = wid_create_for_item(window_no, item, WID_BUTTON, options.text);
+    if (!b) return nullptr;
+    wid_set_transparent_text(b, options.transparent_text);
+    b->callbacks.press = options.press;
+    b->callbacks.release = options.release;
+    b->callbacks.action = options.action;
+    wid_enable(b, options.enabled);
+    wid_show(b, 1);
+    return b;
+}
+
 slider_group* wid_make_slider_group(int window_no, int slider_item, int label_item, int value_item,
                                     const char* label_text, double min, double max, double value,
                                     wid_callback callback) {

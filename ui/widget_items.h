@@ -35,6 +35,18 @@ widget* wid_create_slider_for_item(int window_no, int item);
 // thumb, calling `action`, shown.
 widget* wid_create_list_bar(int window_no, int item, wid_callback action);
 
+// How a push button is made on its item.
+struct wid_button_options {
+    const char* text = nullptr;  // null takes the item's message
+    wid_callback press = nullptr;
+    wid_callback release = nullptr;
+    wid_callback action = nullptr;
+    int transparent_text = 1;  // the text drawn over the pictures, not on its own background
+    int enabled = 1;
+};
+// A push button at the item, with press feedback, shown.
+widget* wid_create_button_for_item(int window_no, int item, const wid_button_options& options);
+
 struct slider_group {
     widget* slider;
     widget* label;       // a WID_TEXT

@@ -1,5 +1,5 @@
 // Widgets from interface items: place, size, text box by the style's inset, pictures and frame, sliders
-// by shape, forced positions, and slider groups.
+// by shape, forced positions, push buttons and slider groups.
 #include <cstring>
 
 #include "itf_widget_fixture.h"
@@ -180,6 +180,52 @@ TEST_F(itf_widget_test, text_lines_and_styles_added_on_items) {
     EXPECT_EQ(wid_line(list, 3)->normal_text, 1);
     EXPECT_EQ(wid_apply_text_style(30, 2, list, 3), 1);
     EXPECT_EQ(wid_line(list, 3)->normal_back, 0xFFFFFF);
+}
+
+void button_pressed(widget*, int, int, int) {}
+void button_released(widget*, int, int, int) {}
+void button_acted(widget*, int, int, int) {}
+
+TEST_F(itf_widget_test, a_button_takes_its_text_callbacks_look_and_state_from_the_options) {
+    constexpr uint32_t shown = WIDF_VISIBLE | WIDF_FEEDBACK, on = WIDF_ENABLED, look = WIDF_TRANSPARENT_TEXT;
+    const struct {
+        const char* name;
+        int item;
+        wid_button_options options;
+        uint32_t flags;
+        const char* text;
+        uint32_t corner;  // drawn: the picture under transparent text, else the text's background
+    } cases[] = {
+        {"by default transparent text, the message", 6, {}, shown | on | look, "OK", up},
+        {"a text of its own on its background, pressed",
+         6,
+         {.text = " ", .press = button_pressed, .transparent_text = 0},
+         shown | on,
+         " ",
+         0xFFFFFF},
+        {"released, made disabled", 6, {.release = button_released, .enabled = 0}, shown | look, "OK", 0xA0C2A0},
+        {"acting", 2, {.text = "Add", .action = button_acted}, shown | on | look, "Add", up},
+    };
+    const int live = wid_pool.live;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        widget* b = wid_create_button_for_item(30, c.item, c.options);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->kind, WID_BUTTON);
+        EXPECT_EQ(b->window, panel);
+        EXPECT_EQ(b->flags & (shown | on | look | WIDF_PRESSED | WIDF_LATCHING), c.flags)
+            << "press feedback comes with buttons";
+        EXPECT_STREQ(wid_line_text(b, 0), c.text);
+        EXPECT_EQ(b->callbacks.press, c.options.press);
+        EXPECT_EQ(b->callbacks.release, c.options.release);
+        EXPECT_EQ(b->callbacks.action, c.options.action);
+        EXPECT_EQ(at(panel, b->x + 1, b->y + 1), c.corner);
+        wid_destroy(&b);
+    }
+    EXPECT_EQ(wid_create_button_for_item(30, 99, {}), nullptr);
+    EXPECT_EQ(wid_create_button_for_item(30, 1, {}), nullptr) << "an item of no size";
+    EXPECT_EQ(wid_create_button_for_item(77, 2, {}), nullptr);
+    EXPECT_EQ(wid_pool.live, live);
 }
 
 int group_actions = 0;
