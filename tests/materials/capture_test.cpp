@@ -113,6 +113,16 @@ protected:
         user_polls(1);
     }
     static std::string status_text() { return status_line.shown_text.data(); }
+    // Two plain maps (no map of the shader) on the pictures 0 and 1 of shader "S.qsd".
+    tree_node* two_picture_maps() const {
+        tree_map* inner = shader_map(shader_leaf({90, 60, 30}));
+        inner->map_flags = MAP_KEEP_U;
+        inner->texture = tex_add("S1.tga", 0, path("shaders").c_str());
+        tree_map* outer = shader_map(inner);
+        outer->map_flags = MAP_KEEP_U;
+        outer->texture = tex_add("S0.tga", 0, path("shaders").c_str());
+        return outer;
+    }
     // The pictures named by the chain of maps of that shader file, read back from the shaders folder; "?"
     // for a map without a picture.
     static std::vector<std::string> map_pictures(const char* file) {
@@ -154,15 +164,8 @@ TEST_F(capture_test, a_capture_takes_the_next_name_copies_the_pictures_and_lists
     write_file(shaders("S0.tga"), "picture 0");
     write_file(shaders("S1.tga"), "picture 1");
     write_file(shaders("S3.tga"), "after the gap");
-    // Two plain maps (no map of the shader) on the old shader's pictures 0 and 1.
-    tree_map* inner = shader_map(shader_leaf({90, 60, 30}));
-    inner->map_flags = MAP_KEEP_U;
-    inner->texture = tex_add("S1.tga", 0, path("shaders").c_str());
-    tree_map* outer = shader_map(inner);
-    outer->map_flags = MAP_KEEP_U;
-    outer->texture = tex_add("S0.tga", 0, path("shaders").c_str());
     // The browser on its second page.
-    brick(outer, "S.qsd", 40);
+    brick(two_picture_maps(), "S.qsd", 40);
     ASSERT_EQ(lib_browser_page(1), 1);
     const int first = lib_browser_first_visible();
     ASSERT_GT(first, 0);
@@ -360,13 +363,7 @@ TEST_F(capture_test, a_picture_that_cannot_be_copied_keeps_its_old_name_in_the_s
     write_file(shaders("S1.tga"), "picture 1");
     // Made before the capture: the failed copy leaves it as it was.
     write_file(shaders("ZZ000.tga"), "older");
-    tree_map* inner = shader_map(shader_leaf({90, 60, 30}));
-    inner->map_flags = MAP_KEEP_U;
-    inner->texture = tex_add("S1.tga", 0, path("shaders").c_str());
-    tree_map* outer = shader_map(inner);
-    outer->map_flags = MAP_KEEP_U;
-    outer->texture = tex_add("S0.tga", 0, path("shaders").c_str());
-    brick(outer, "S.qsd");
+    brick(two_picture_maps(), "S.qsd");
     std::set<std::string> expected = shader_files();
     capture_start();
     // The first rename puts picture 0's copy in place.
