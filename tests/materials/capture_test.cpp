@@ -113,6 +113,32 @@ protected:
         user_polls(1);
     }
     static std::string status_text() { return status_line.shown_text.data(); }
+    // Two plain maps (no map of the shader) on the pictures 0 and 1 of shader "S.qsd".
+    tree_node* two_picture_maps() const {
+        tree_map* inner = shader_map(shader_leaf({90, 60, 30}));
+        inner->map_flags = MAP_KEEP_U;
+        inner->texture = tex_add("S1.tga", 0, path("shaders").c_str());
+        tree_map* outer = shader_map(inner);
+        outer->map_flags = MAP_KEEP_U;
+        outer->texture = tex_add("S0.tga", 0, path("shaders").c_str());
+        return outer;
+    }
+    // The pictures named by the chain of maps of that shader file, read back from the shaders folder; "?"
+    // for a map without a picture.
+    static std::vector<std::string> map_pictures(const char* file) {
+        std::vector<std::string> out;
+        if (!folder_enter_shaders()) return out;
+        tree_node* tree = nullptr;
+        material reader{};
+        graph* g = qsd_read_file(file, &tree, &reader);
+        for (const tree_node* n = tree; n && n->kind == 'm'; n = static_cast<const tree_map*>(n)->child) {
+            const auto* record = tex_record(static_cast<const tree_map*>(n)->texture);
+            out.emplace_back(record ? record->name : "?");
+        }
+        tree_free(tree);
+        graph_free(g);
+        return out;
+    }
 };
 
 struct zone_case {
@@ -138,15 +164,8 @@ TEST_F(capture_test, a_capture_takes_the_next_name_copies_the_pictures_and_lists
     write_file(shaders("S0.tga"), "picture 0");
     write_file(shaders("S1.tga"), "picture 1");
     write_file(shaders("S3.tga"), "after the gap");
-    // Two plain maps (no map of the shader) on the old shader's pictures 0 and 1.
-    tree_map* inner = shader_map(shader_leaf({90, 60, 30}));
-    inner->map_flags = MAP_KEEP_U;
-    inner->texture = tex_add("S1.tga", 0, path("shaders").c_str());
-    tree_map* outer = shader_map(inner);
-    outer->map_flags = MAP_KEEP_U;
-    outer->texture = tex_add("S0.tga", 0, path("shaders").c_str());
     // The browser on its second page.
-    brick(outer, "S.qsd", 40);
+    brick(two_picture_maps(), "S.qsd", 40);
     ASSERT_EQ(lib_browser_page(1), 1);
     const int first = lib_browser_first_visible();
     ASSERT_GT(first, 0);
@@ -166,21 +185,7 @@ TEST_F(capture_test, a_capture_takes_the_next_name_copies_the_pictures_and_lists
     EXPECT_EQ(read_file(shaders("ZZ021.tga")), "picture 1");
     EXPECT_FALSE(exists(shaders("ZZ023.tga")));
     ASSERT_TRUE(exists(shaders("ZZ02.qsd")));
-    ASSERT_TRUE(folder_enter_shaders());
-    tree_node* tree = nullptr;
-    material reader{};
-    graph* g = qsd_read_file("ZZ02.qsd", &tree, &reader);
-    ASSERT_NE(tree, nullptr);
-    ASSERT_EQ(tree->kind, 'm');
-    const auto* m0 = static_cast<const tree_map*>(tree);
-    ASSERT_EQ(m0->child->kind, 'm');
-    const auto* m1 = static_cast<const tree_map*>(m0->child);
-    ASSERT_NE(tex_record(m0->texture), nullptr);
-    ASSERT_NE(tex_record(m1->texture), nullptr);
-    EXPECT_STREQ(tex_record(m0->texture)->name, "ZZ020.tga");
-    EXPECT_STREQ(tex_record(m1->texture)->name, "ZZ021.tga");
-    tree_free(tree);
-    graph_free(g);
+    EXPECT_EQ(map_pictures("ZZ02.qsd"), (std::vector<std::string>{"ZZ020.tga", "ZZ021.tga"}));
 
     // A uniform square packs to a few bytes and unpacks to 6400 grey pixels.
     int count = 0;
@@ -351,6 +356,26 @@ TEST_F(capture_test, the_installers_mode_rewrites_only_the_materials_own_preview
     EXPECT_EQ(read_test_preview(shaders("S.prw")), std::vector<uint32_t>(6400, 0x406080u));
     EXPECT_EQ(shader_files(), (std::set<std::string>{"S.qsd", "S.prw"}));
     EXPECT_EQ(lib_categories[0].entry_count, 2);
+}
+
+TEST_F(capture_test, a_picture_that_cannot_be_copied_keeps_its_old_name_in_the_shader) {
+    write_file(shaders("S0.tga"), "picture 0");
+    write_file(shaders("S1.tga"), "picture 1");
+    // Made before the capture: the failed copy leaves it as it was.
+    write_file(shaders("ZZ000.tga"), "older");
+    brick(two_picture_maps(), "S.qsd");
+    std::set<std::string> expected = shader_files();
+    capture_start();
+    // The first rename puts picture 0's copy in place.
+    fio_fail(fio_op::rename, 0);
+    EXPECT_EQ(capture_save(), 1);
+    fio_clear_faults();
+    for (const char* f : {"ZZ00.qsd", "ZZ00.prw", "ZZ001.tga"}) expected.insert(f);
+    EXPECT_EQ(shader_files(), expected);
+    EXPECT_EQ(read_file(shaders("ZZ000.tga")), "older");
+    EXPECT_EQ(read_file(shaders("ZZ001.tga")), "picture 1");
+    EXPECT_EQ(map_pictures("ZZ00.qsd"), (std::vector<std::string>{"S0.tga", "ZZ001.tga"}));
+    EXPECT_EQ(lib_categories[0].entry_count, 3);
 }
 
 struct failure_case {

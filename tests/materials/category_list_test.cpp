@@ -29,6 +29,8 @@ protected:
     void SetUp() override {
         library_test::SetUp();
         lib_cat_state = lib_cat_state_rec{};
+        // A test run before this one in the same process may have left the list marked changed.
+        lib_changed = 0;
     }
     void TearDown() override {
         if (box_state.open) box_close(itf_window_of(box_state.window));
@@ -197,6 +199,27 @@ TEST_F(category_list_test, ctrl_add_takes_the_unlisted_shaders_and_a_plain_add_a
     EXPECT_EQ(labels(), (std::vector<std::string>{"C0", msg_text(lib_cat_label_unlisted), "Stone"}));
     EXPECT_EQ(std::string(wid_line_text(list(), 2)), "Stone");
     EXPECT_EQ(lib_browser.shown, 1);
+}
+
+TEST_F(category_list_test, a_full_library_takes_no_further_category) {
+    write_file(shaders("new.qsd"), "! \"n\" \"Fresh\"\n");
+    open_with(std::vector<int>(lib_categories_max, 0));
+    lib_cat_select(7);
+    for (const bool ctrl : {false, true}) {
+        if (ctrl) user_key(plat_key::key_ctrl, true);
+        widget* add = lib_cat_state.add.live();
+        user_click(window(), add->x + 3, add->y + 3);
+        if (ctrl) user_key(plat_key::key_ctrl, false);
+        EXPECT_EQ(lib_category_count, lib_categories_max) << ctrl;
+        EXPECT_EQ(box_state.open, 0) << ctrl;
+        EXPECT_EQ(lib_changed, 0) << ctrl;
+        EXPECT_EQ(lib_current_category, 7) << ctrl;
+        EXPECT_EQ(wid_list_selected_index(list()), 7) << ctrl;
+        EXPECT_FALSE(wid_is_pressed(add)) << ctrl;
+    }
+    // The folder's unlisted shader was not taken into any category.
+    for (int i = 0; i < lib_category_count; ++i) EXPECT_EQ(lib_categories[size_t(i)].entry_count, 0) << i;
+    EXPECT_EQ(std::string(wid_line_text(list(), lib_categories_max - 1)), "C99");
 }
 
 TEST_F(category_list_test, deleting_takes_only_empty_categories_and_the_last_leaves_an_empty_browser) {
