@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <strings.h>
 
 #include "core/file_io.h"
@@ -77,12 +78,46 @@ std::string existing(const std::string& folder, const std::string& name) {
     return file_actual_name(join(folder, name).c_str());
 }
 
-void remove_if_exists(const std::string& folder, const std::string& name) {
-    const std::string path = existing(folder, name);
-    if (!path.empty()) fio_remove(path.c_str());
+std::string picture_name(const std::string& base, int k) { return base + std::to_string(k) + ".tga"; }
+
+// Takes one installed file away (by the name found); false stops the walk.
+using take_file = std::function<bool(const std::string& path)>;
+
+bool remove_file(const std::string& path) {
+    fio_remove(path.c_str());
+    return true;
 }
 
-std::string picture_name(const std::string& base, int k) { return base + std::to_string(k) + ".tga"; }
+// Hands the shader's installed files to `take`: the shader, its grid, its pictures up to the first gap.
+// Each is looked up, whatever its case, after the one before was taken.
+bool each_shader_file(const char* name, const take_file& take) {
+    const std::string& folder = shaders_folder();
+    const std::string base = base_of(name);
+    for (const std::string& wanted : {std::string(name), base + ".cpk"}) {
+        const std::string path = existing(folder, wanted);
+        if (!path.empty() && !take(path)) return false;
+    }
+    for (int k = 0;; ++k) {
+        const std::string path = existing(folder, picture_name(base, k));
+        if (path.empty()) return true;
+        if (!take(path)) return false;
+    }
+}
+
+// The installed shader's files, then its twins' ("alu.qsd" gives way for "alum.qsd" and the reverse);
+// the twins' names as found go to `twins`, whose list entries take the new name.
+bool each_old_file(const char* name, const take_file& take, std::vector<std::string>& twins) {
+    const std::string base = base_of(name);
+    if (!existing(shaders_folder(), name).empty() && !each_shader_file(name, take)) return false;
+    const bool ends_m = !base.empty() && base.back() == 'm';
+    for (const std::string& twin : {base + "m.qsd", (ends_m ? base.substr(0, base.size() - 1) : base) + ".qsd"}) {
+        const std::string path = existing(shaders_folder(), twin);
+        if (path.empty()) continue;
+        twins.push_back(name_of(path));
+        if (!each_shader_file(twins.back().c_str(), take)) return false;
+    }
+    return true;
+}
 
 // A name in the shaders folder that is free and not yet taken by this shader's set.
 std::string free_temp_name(const std::vector<std::string>& taken) {
@@ -144,26 +179,68 @@ bool copy_to_temps(const std::string& folder, std::vector<set_file>& set) {
     return true;
 }
 
-// Renames the temporaries into place in the set's order, so the shader comes last; false when one
-// could not be (the temporaries left are removed).
-bool put_in_place(std::vector<set_file>& set) {
-    for (set_file& f : set) {
-        if (fio_rename(join(shaders_folder(), f.temp).c_str(), join(shaders_folder(), f.name).c_str()) != 0) {
-            remove_temps(set);
+// An old file renamed beside the others until the new set is in place: the name it was found under and
+// the temporary that holds it.
+struct aside_file {
+    std::string path;
+    std::string temp;
+};
+
+bool set_aside(const std::string& path, std::vector<aside_file>& aside) {
+    const std::string temp = free_temp_name({});
+    if (temp.empty()) return false;
+    const std::string temp_path = join(shaders_folder(), temp);
+    if (fio_rename(path.c_str(), temp_path.c_str()) != 0) return false;
+    aside.push_back({path, temp_path});
+    return true;
+}
+
+// The old shader's and its twins' files, and any file the new set would be renamed over (a preview,
+// which is not deleted otherwise), go aside; false when one could not.
+bool set_old_files_aside(const char* name, const std::vector<set_file>& set, std::vector<aside_file>& aside,
+                         std::vector<std::string>& twins) {
+    const take_file take = [&aside](const std::string& path) { return set_aside(path, aside); };
+    if (!each_old_file(name, take, twins)) return false;
+    for (const set_file& f : set) {
+        const std::string path = join(shaders_folder(), f.name);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && !take(path))
             return false;
-        }
-        f.temp.clear();
     }
     return true;
 }
 
-// The twin's files give way to the installed name, and its list entry follows.
-void replace_twin(const std::string& twin, const char* name) {
-    const std::string path = existing(shaders_folder(), twin);
-    if (path.empty()) return;
-    const std::string actual = name_of(path);
-    inst_delete_shader_files(actual.c_str());
-    inst_rename_list_entry(actual.c_str(), name);
+// Newest first, so each name gets back the file it had.
+void put_back(const std::vector<aside_file>& aside) {
+    for (auto a = aside.rbegin(); a != aside.rend(); ++a) fio_rename(a->temp.c_str(), a->path.c_str());
+}
+
+// Renames the temporaries into place in the set's order, so the shader comes last; on a failure the files
+// already in place are removed again and the caller removes the temporaries left.
+bool put_in_place(std::vector<set_file>& set) {
+    for (size_t i = 0; i < set.size(); ++i) {
+        if (fio_rename(join(shaders_folder(), set[i].temp).c_str(), join(shaders_folder(), set[i].name).c_str()) != 0) {
+            for (size_t j = 0; j < i; ++j) fio_remove(join(shaders_folder(), set[j].name).c_str());
+            return false;
+        }
+        set[i].temp.clear();
+    }
+    return true;
+}
+
+// The new set replaces the old shader and its twins as one step: the old files go aside, the new ones
+// in, and only then are the old ones deleted; on any failure the old ones come back under their names.
+bool replace_shader(const char* name, std::vector<set_file>& set) {
+    std::vector<aside_file> aside;
+    std::vector<std::string> twins;
+    if (!set_old_files_aside(name, set, aside, twins) || !put_in_place(set)) {
+        remove_temps(set);
+        put_back(aside);
+        return false;
+    }
+    for (const aside_file& a : aside) fio_remove(a.temp.c_str());
+    for (const std::string& twin : twins) inst_rename_list_entry(twin.c_str(), name);
+    return true;
 }
 
 // The loaded list, read when none is: false when it exists but cannot be read, or when the shaders folder
@@ -402,8 +479,7 @@ void inst_install_shader(const char* name, int, const char* folder) {
         inst_state.failed = 1;
         return;
     }
-    inst_remove_old_shader(name);
-    if (!put_in_place(set)) {
+    if (!replace_shader(name, set)) {
         inst_state.failed = 1;
         return;
     }
@@ -414,24 +490,13 @@ void inst_install_shader(const char* name, int, const char* folder) {
 
 void inst_remove_old_shader(const char* name) {
     if (!name) return;
-    const std::string base = base_of(name);
-    if (!existing(shaders_folder(), name).empty()) inst_delete_shader_files(name);
-    replace_twin(base + "m.qsd", name);
-    const bool ends_m = !base.empty() && base.back() == 'm';
-    replace_twin((ends_m ? base.substr(0, base.size() - 1) : base) + ".qsd", name);
+    std::vector<std::string> twins;
+    each_old_file(name, remove_file, twins);
+    for (const std::string& twin : twins) inst_rename_list_entry(twin.c_str(), name);
 }
 
 void inst_delete_shader_files(const char* name) {
-    if (!name) return;
-    const std::string& folder = shaders_folder();
-    const std::string base = base_of(name);
-    remove_if_exists(folder, name);
-    remove_if_exists(folder, base + ".cpk");
-    for (int k = 0;; ++k) {
-        const std::string path = existing(folder, picture_name(base, k));
-        if (path.empty()) break;
-        fio_remove(path.c_str());
-    }
+    if (name) each_shader_file(name, remove_file);
 }
 
 void inst_rename_list_entry(const char* old_name, const char* new_name) {

@@ -57,7 +57,8 @@ int inst_install();
 // The folder walk's callback: the path split at its last '/' ("." without one).
 int inst_walk_file(const char* path);
 void inst_install_shader(const char* name, int folder_number, const char* folder);
-// Deletes the installed files of the shader and of its twins, whose list entries take the name.
+// Deletes the installed files of the shader and of its twins, whose list entries take the name. The
+// installation itself sets the same files aside first, so that a failure can put them back.
 void inst_remove_old_shader(const char* name);
 // The shader file, its colour-pick grid and its numbered pictures from 0 up to the first gap; the
 // preview stays.

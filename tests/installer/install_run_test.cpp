@@ -1,5 +1,5 @@
 // The installation as it runs: window 20 showing each shader's preview, count and name, Escape typed
-// while it runs, copies and the list write failing, a list that cannot be read, sources that are or hold
+// while it runs, copies, renames and the list write failing, a list that cannot be read, sources that are or hold
 // the shaders folder, the current folder moved under it, and the runs that must change nothing.
 #include <unistd.h>
 
@@ -125,6 +125,53 @@ TEST_P(install_copy_failure_test, leaves_the_installed_twin_whole_and_installs_t
 }
 
 INSTANTIATE_TEST_SUITE_P(files, install_copy_failure_test, ::testing::Range(0, 5));
+
+// stone.qsd over its twin, whose files are spelt otherwise, and over an old preview of its own name.
+class install_replace_test : public install_test {
+protected:
+    void SetUp() override {
+        install_test::SetUp();
+        old_files = {{"StoneM.QSD", s_twin}, {"stonem.CPK", "\"g.tga\" 2 2 -1 -1\n"}, {"STONEM0.tga", targa_file(1)},
+                     {"stone.prw", preview_file(preview_pixels(3))}};
+        new_files = {{"stone.qsd", s_a}, {"stone0.tga", targa_file(2)}, {"stone1.tga", targa_file(3)},
+                     {"stone.cpk", "\"h.tga\" 2 2 -1 -1\n"}, {"stone.prw", preview_file(preview_pixels(4))}};
+        put(old_files, shaders());
+        write_file(shaders(lib_list_name), written_list({0}, {{{"Stones"}, {{"StoneM.QSD", {"Twin"}}}}}));
+        put(new_files, src());
+        put({{"wood.qsd", s_b}}, src());
+    }
+    file_map old_files, new_files;
+};
+
+TEST_F(install_replace_test, the_old_files_give_way_under_the_names_found) {
+    ASSERT_EQ(inst_install_run(), 1);
+    file_map expected = new_files;
+    expected["wood.qsd"] = s_b;
+    EXPECT_EQ(installed(), expected);
+    EXPECT_EQ(read_file(shaders(lib_list_name)),
+              written_list({0}, {{{"Stones"}, {{"stone.qsd", {"Twin"}}}}, {{"New shaders"}, {{"wood.qsd", {"B"}}}}}));
+    EXPECT_EQ(count_alerts(2), 0);
+    EXPECT_EQ(finished_boxes(), 1);
+}
+
+// A rename failing at each step of stone.qsd's installation in turn: each of its five copies completing,
+// its four old files going aside, its five new ones going in.
+class install_rename_failure_test : public install_replace_test, public ::testing::WithParamInterface<int> {};
+
+TEST_P(install_rename_failure_test, puts_the_old_files_back_and_installs_the_others) {
+    // The walk meets stone.qsd before wood.qsd; the fault fails one rename only.
+    fio_fail(fio_op::rename, GetParam());
+    ASSERT_EQ(inst_install_run(), 1);
+    file_map expected = old_files;
+    expected["wood.qsd"] = s_b;
+    EXPECT_EQ(installed(), expected) << "no temporary is left, the old files are whole under their names";
+    EXPECT_EQ(read_file(shaders(lib_list_name)),
+              written_list({0}, {{{"Stones"}, {{"StoneM.QSD", {"Twin"}}}}, {{"New shaders"}, {{"wood.qsd", {"B"}}}}}));
+    EXPECT_EQ(count_alerts(2), 1);
+    EXPECT_EQ(finished_boxes(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(renames, install_rename_failure_test, ::testing::Range(0, 14));
 
 TEST_F(install_run_test, with_every_copy_failing_nothing_is_installed_and_no_box_says_so) {
     const file_map before = {{"a.qsd", s_twin}};
