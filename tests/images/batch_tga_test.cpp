@@ -1,4 +1,5 @@
-// The batch conversion of a folder's pictures to compressed 24-bit Targa, checked with netpbm.
+// The Targa writer behind the batch conversion of a folder's pictures (and the other whole-picture saves),
+// checked with netpbm.
 #include <dirent.h>
 
 #include <algorithm>
@@ -142,6 +143,39 @@ TEST_F(batch_test, failed_writes_leave_every_source_whole_and_no_temporary_file)
         EXPECT_EQ(read_file(path("pics/y.tga")), tga);
         EXPECT_EQ(files_in("pics"), (std::vector<std::string>{"x.bmp", "y.tga"}));
     }
+}
+
+// Each step of the save failing once, at every call it makes of that kind: the old file stays whole, no
+// temporary file is left, and the writer says it failed.
+TEST_F(batch_test, a_single_failure_at_any_step_of_a_targa_save_keeps_the_old_file) {
+    // Noise over more than two stream buffers, so that the data goes out in several writes.
+    const picture p = test_picture(300, 250, false, 5);
+    const std::string target = path("pics/x.tga"), old = "the old picture";
+    const struct {
+        fio_op op;
+        int at_least; // calls of that kind one save makes
+    } steps[] = {{fio_op::open, 2},  {fio_op::write, 3}, {fio_op::flush, 1},
+                 {fio_op::sync, 1},  {fio_op::close, 2}, {fio_op::rename, 1}};
+    for (const auto& s : steps) {
+        int failed = 0;
+        for (int skip = 0; skip < 50; ++skip) {
+            SCOPED_TRACE("op " + std::to_string(int(s.op)) + ", call " + std::to_string(skip));
+            write_file(target, old);
+            fio_fail(s.op, skip);
+            const int written = img_write_targa(target.c_str(), p.pixels.data(), p.width, p.height);
+            fio_clear_faults();
+            if (written) break; // the save makes no further call of that kind
+            ++failed;
+            EXPECT_EQ(read_file(target), old);
+            EXPECT_EQ(files_in("pics"), std::vector<std::string>{"x.tga"});
+        }
+        EXPECT_GE(failed, s.at_least) << "op " << int(s.op);
+    }
+    ASSERT_EQ(img_write_targa(target.c_str(), p.pixels.data(), p.width, p.height), 1);
+    EXPECT_EQ(files_in("pics"), std::vector<std::string>{"x.tga"});
+    auto seen = tgatoppm("pics/x.tga");
+    if (!seen) GTEST_SKIP() << "no tgatoppm";
+    expect_same_colours(*seen, p);
 }
 
 TEST_F(batch_test, mode_2_only_collects_the_pictures) {
