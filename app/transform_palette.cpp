@@ -72,16 +72,14 @@ tree_checker* first_split(tree_node* node) {
     return nullptr;
 }
 
-// Once per press of the toggle: the axis least across d.
+// Once per press of the toggle: the axis most nearly along d, either way, so that a texture lying in a face
+// stays in it when both points are on that face. A tie goes to the earlier axis.
 int choose_axis(const vec3& d, const tree_checker& c) {
-    const double k1 = std::fabs(dot(d, c.axis_u)), k2 = std::fabs(dot(d, c.axis_v)), k3 = std::fabs(dot(d, c.axis_w));
-    int candidate = 2;
-    double m = k2;
-    if (k2 > k1) {
-        candidate = 1;
-        m = k1;
-    }
-    return k3 < m ? 0 : candidate;
+    const double k[3] = {std::fabs(dot(d, c.axis_u)), std::fabs(dot(d, c.axis_v)), std::fabs(dot(d, c.axis_w))};
+    int choice = 0;
+    for (int i = 1; i < 3; ++i)
+        if (k[i] > k[choice]) choice = i;
+    return choice;
 }
 
 // Turns the texture so that its chosen axis lies along the two points' direction.

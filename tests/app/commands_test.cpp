@@ -9,6 +9,7 @@
 #include "app/light_panel.h"
 #include "app/slide_show.h"
 #include "app/standin_calls.h"
+#include "app/transform_palette.h"
 #include "app/viewers.h"
 #include "app/zoom_tool.h"
 #include "render/render_display.h"
@@ -24,6 +25,7 @@
 #include "ui/platform/clipboard.h"
 #include "tests/ui/glue_fixture.h"
 #include "tests/ui/box_steps.h"
+#include "ui/widget.h"
 #include "core/messages.h"
 
 namespace {
@@ -68,16 +70,15 @@ protected:
         ASSERT_TRUE(test_pump_all());
         hold(key_ctrl, false);
     }
-    // What the stand-ins saw, less the orientation tool's cancel that comes before every command.
-    static std::vector<std::string> ran() {
-        std::vector<std::string> out;
-        for (const std::string& s : standin_calls)
-            if (s != "xform_cancel_orient") out.push_back(s);
-        return out;
+    // What the stand-ins saw.
+    static std::vector<std::string> ran() { return standin_calls; }
+    // The orientation toggle of the colour window pressed: every command that runs releases it first.
+    static void press_orient() {
+        ASSERT_TRUE(xform_palette.built);
+        wid_press(xform_palette.orient);
+        ASSERT_TRUE(wid_is_pressed(xform_palette.orient));
     }
-    static int cancels() {
-        return static_cast<int>(std::count(standin_calls.begin(), standin_calls.end(), "xform_cancel_orient"));
-    }
+    static bool orient_pressed() { return wid_is_pressed(xform_palette.orient) != 0; }
 };
 
 // ---- The command table
@@ -168,10 +169,12 @@ TEST_F(commands, an_object_beyond_the_materials_changes_nothing) {
 }
 
 TEST_F(commands, a_shortcut_runs_its_command_only_while_the_command_is_enabled) {
+    press_orient();
     menu_enable(command_close_scene, 0);
     shortcut('W'); // close
     EXPECT_EQ(material_count, 2);
-    EXPECT_TRUE(standin_calls.empty()); // not even the orientation tool's cancel
+    EXPECT_TRUE(standin_calls.empty());
+    EXPECT_TRUE(orient_pressed()) << "not even the orientation's cancel ran";
     menu_enable(command_close_scene, 1);
     shortcut('W');
     EXPECT_EQ(material_count, 0);
@@ -368,14 +371,15 @@ TEST_F(commands, during_a_final_render_the_close_shortcut_leaves_the_scene_and_t
 TEST_F(commands, during_the_pass_only_the_switches_printing_the_window_toggles_and_quit_act) {
     prepass_running = 1;
     cmd_menus_busy();
-    const int cancels_before = cancels();
+    press_orient();
     for (int c : {1, 3, 14, 20, 21, 32, 37, 40, 44, 50, 51, 80, 81, 82, 90, 801})
         choose(c);
-    EXPECT_EQ(cancels(), cancels_before); // nothing ran
+    EXPECT_TRUE(orient_pressed()) << "nothing ran, not even the orientation's cancel";
     EXPECT_EQ(cur_material_index, 0);
     EXPECT_EQ(ui_current_mode(), 30);
     choose(command_shadows);
     EXPECT_EQ(view_shadows, 1);
+    EXPECT_FALSE(orient_pressed()) << "a command that runs ends the orientation";
     choose(command_materials_list);
     EXPECT_EQ(mat_list_is_open(), 1);
     choose(command_quit);

@@ -158,13 +158,56 @@ TEST_F(transform_palette, two_points_turn_the_chosen_axis_along_their_direction)
     click_pixel(0, 0);
     EXPECT_TRUE(marker.point1.x >= 0);
     click_pixel(3, 7);
-    // first - second: (0,0,0) - (3,7,0); the rule chooses the u axis for it.
+    // first - second: (0,0,0) - (3,7,0), nearest the v axis.
     vec3 d{-3, -7, 0};
     const double n = std::sqrt(dot(d, d));
     d = {d.x / n, d.y / n, d.z / n};
-    EXPECT_EQ(xform_palette.axis_choice, 0);
-    EXPECT_NEAR(dot(checker->axis_u, d), 1, 1e-6);
+    EXPECT_EQ(xform_palette.axis_choice, 1);
+    EXPECT_NEAR(dot(checker->axis_v, d), 1, 1e-6);
     EXPECT_NEAR(dot(checker->axis_u, checker->axis_v), 0, 1e-9) << "the frame stays square";
+    EXPECT_NEAR(checker->axis_w.z, 1, 1e-6) << "the texture stays in the face";
+}
+
+TEST_F(transform_palette, the_axis_nearest_the_points_direction_is_the_one_turned) {
+    struct axis_case {
+        const char* name;
+        vec3 first, second; // the 3-D points under the first and the second click
+        int choice;
+    };
+    const axis_case cases[] = {
+        {"along_u", {3, 1, 0}, {0, 1, 0}, 0},          // already there: nothing turns
+        {"against_u", {0, 1, 0}, {3, 1, 0}, 0},        // the other way along u: nothing turns either
+        {"mostly_v", {1.44, 1.9, 0}, {1, 1, 0}, 1},
+        {"u_and_v_alike", {2, 2, 0}, {1, 1, 0}, 0},    // the tie goes to u
+        {"mostly_u_out_of_the_face", {1.9, 1.1, 0.42}, {1, 1, 0}, 0},
+        {"mostly_w", {1.1, 1.2, 0.97}, {1, 1, 0}, 2},
+    };
+    for (const axis_case& c : cases) {
+        checker->axis_u = {1, 0, 0};
+        checker->axis_v = {0, 1, 0};
+        checker->axis_w = {0, 0, 1};
+        orient_on();
+        auto& h1 = hit(pixel_first_hit[1 * view_w + 1]).hit;
+        auto& h2 = hit(pixel_first_hit[5 * view_w + 2]).hit;
+        h1 = {float(c.first.x), float(c.first.y), float(c.first.z)};
+        h2 = {float(c.second.x), float(c.second.y), float(c.second.z)};
+        click_pixel(1, 1);
+        click_pixel(2, 5);
+        EXPECT_EQ(xform_palette.axis_choice, c.choice) << c.name;
+        vec3 d{double(h1[0]) - h2[0], double(h1[1]) - h2[1], double(h1[2]) - h2[2]};
+        const double n = std::sqrt(dot(d, d));
+        d = {d.x / n, d.y / n, d.z / n};
+        const vec3& a = c.choice == 0 ? checker->axis_u : c.choice == 1 ? checker->axis_v : checker->axis_w;
+        EXPECT_NEAR(std::fabs(dot(a, d)), 1, 1e-6) << c.name;
+        EXPECT_NEAR(dot(checker->axis_u, checker->axis_w), 0, 1e-9) << c.name;
+        if (d.z == 0) {
+            EXPECT_NEAR(checker->axis_w.z, 1, 1e-6) << c.name << ": the texture stays in the face";
+        }
+        test_key_down(key_escape);
+        test_pump_all();
+        ASSERT_TRUE(hooks_restored()) << c.name;
+        win_activate(render_window);
+    }
 }
 
 TEST_F(transform_palette, points_along_the_axis_or_on_one_spot_leave_the_tree) {

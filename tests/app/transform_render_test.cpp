@@ -5,6 +5,7 @@
 #include "materials/panels.h"
 #include "shading/texture_tree.h"
 #include "sky_scene_fixture.h"
+#include "ui/colour_picker.h"
 #include "ui/marker.h"
 #include "ui/widget_items.h"
 
@@ -77,6 +78,18 @@ TEST_F(transform_render, gloss_reshades_as_a_fresh_render) {
     wid_set_slider_group_value(mat_panel_state.shininess, 1.0, 2);
     EXPECT_NEAR(cur_colour->spec_exponent, 10, 1e-9);
     expect_reshade_as_fresh(nullptr);
+}
+
+TEST_F(transform_render, a_colour_picked_in_the_compact_panel_reshades_as_a_fresh_render) {
+    ASSERT_EQ(mat_panel_state.window, mat_window_compact);
+    ASSERT_TRUE(picker.built);
+    ASSERT_NE(cur_colour, nullptr);
+    const rgb_triple picked{10, 200, 30};
+    picker_set_colour(&picked, 1);
+    EXPECT_EQ(cur_colour->diffuse.green, 200);
+    const std::vector<rgb_triple> before = shown_before;
+    expect_reshade_as_fresh(nullptr);
+    EXPECT_TRUE(changed_from(before)) << "the new colour shows";
 }
 
 } // namespace
