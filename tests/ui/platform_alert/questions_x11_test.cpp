@@ -12,7 +12,7 @@
 #include "tests/ui/box_steps.h"
 #include "ui/platform/compositor.h"
 #include "ui/widget_text.h"
-#include "x_display_fixture.h"
+#include "tests/ui/platform/x_display_fixture.h"
 
 namespace {
 
