@@ -25,7 +25,6 @@
 #include "ui/coordinate_lines.h"
 #include "ui/interface_glue.h"
 #include "ui/itf_windows.h"
-#include "ui/menus.h"
 #include "ui/platform/text.h"
 #include "ui/platform/window.h"
 #include "ui/toggles.h"
@@ -297,34 +296,13 @@ bool build_window() {
         ui.marks.set(m);
     }
     if (!ui.scroll.get())
-        if (widget* b = wid_create_slider_for_item(win, scroll_item)) {
-            wid_set_step_count(b, -1);
-            wid_set_stepped_drag(b, 0);
-            wid_set_x_range_value(b, 0, 1, 1, 3);
-            wid_set_y_range_value(b, 0, 1, 1, 3);
-            wid_show_thumb(b, 1);
-            b->callbacks.action = on_scroll;
-            wid_show(b, 1);
-            ui.scroll.set(b);
-        }
+        if (widget* b = wid_create_list_bar(win, scroll_item, on_scroll)) ui.scroll.set(b);
     ui.built = 1;
     vp_list_fill();
     if (ed.plan_was_open) wid_press_if_released(ui.plan_toggle.get());
     cur_panel = panel_camera;
     render_suspended = 1;
     return true;
-}
-
-void show_plan_toggle(int pressed) {
-    widget* t = ui.plan_toggle.get();
-    if (!t || (wid_is_pressed(t) != 0) == (pressed != 0)) return;
-    const int saved = wid_callbacks_enabled;
-    wid_callbacks_enabled = 0;
-    if (pressed)
-        wid_press(t);
-    else
-        wid_release(t);
-    wid_callbacks_enabled = saved;
 }
 
 void on_plan_window_close(window_rec*) { vp_plan_close(); }
@@ -528,19 +506,13 @@ void vp_plan_open() {
         plan_set_item_cone(v, id, p.focal);
         viewpoint_table.plan_ids[static_cast<size_t>(i)] = id;
     }
-    plan_draw_centre_marks(v);
-    plan_set_callbacks(v, on_plan_select, on_plan_move);
-    plan_set_projection(v, PLAN_TOP, 1);
+    plan_finish_open(v, on_plan_select, on_plan_move, ui.plan_toggle.get(), command_camera_plan);
     if (current()) plan_select_item(v, plan_id(ed.current_index));
-    show_plan_toggle(1);
-    menu_check(command_camera_plan, 1);
 }
 
 void vp_plan_close() {
     if (!ed.camera_plan) return;
     plan_view* v = ed.camera_plan;
     ed.camera_plan = nullptr;
-    plan_close(v);
-    show_plan_toggle(0);
-    menu_check(command_camera_plan, 0);
+    plan_close_for_panel(v, ui.plan_toggle.get(), command_camera_plan);
 }

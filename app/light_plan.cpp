@@ -4,7 +4,6 @@
 #include "app/plan_view.h"
 #include "render/camera.h"
 #include "ui/interface_glue.h"
-#include "ui/menus.h"
 #include "ui/widget.h"
 #include "ui/widget_lines.h"
 
@@ -36,18 +35,6 @@ void on_plan_move(plan_view*, int id, const vec3& point, int part) {
     light_show_coordinates(part == 0 ? 0 : 1);
     ui_mark_selection_dirty();
     light_mark_update();
-}
-
-void show_toggle(int pressed) {
-    widget* t = st.plan_toggle.get();
-    if (!t || (wid_is_pressed(t) != 0) == (pressed != 0)) return;
-    const int saved = wid_callbacks_enabled;
-    wid_callbacks_enabled = 0;
-    if (pressed)
-        wid_press(t);
-    else
-        wid_release(t);
-    wid_callbacks_enabled = saved;
 }
 
 } // namespace
@@ -83,20 +70,14 @@ void light_plan_open() {
     plan_set_item_cone(v, camera, 0);
     plan_set_item_first(v, camera, 1);
     for (int i = 0; i < light_count; ++i) light_plan_add_item(i);
-    plan_draw_centre_marks(v);
-    plan_set_callbacks(v, on_plan_select, on_plan_move);
-    plan_set_projection(v, PLAN_TOP, 1);
+    plan_finish_open(v, on_plan_select, on_plan_move, st.plan_toggle.get(), command_lights_plan);
     if (st.current_index >= 0 && st.current_index < light_count)
         plan_select_item(v, st.plan_ids[static_cast<size_t>(st.current_index)]);
-    show_toggle(1);
-    menu_check(command_lights_plan, 1);
 }
 
 void light_plan_close() {
     if (!st.plan) return;
     plan_view* v = st.plan;
     st.plan = nullptr;
-    plan_close(v);
-    show_toggle(0);
-    menu_check(command_lights_plan, 0);
+    plan_close_for_panel(v, st.plan_toggle.get(), command_lights_plan);
 }

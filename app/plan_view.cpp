@@ -10,6 +10,7 @@
 #include "scene/scene_model.h"
 #include "ui/interface_glue.h"
 #include "ui/itf_windows.h"
+#include "ui/menus.h"
 #include "ui/platform/cursor.h"
 #include "ui/platform/draw_port.h"
 #include "ui/platform/overlay.h"
@@ -817,4 +818,35 @@ void plan_key(window_rec* window, int key) {
         break;
     default: break;
     }
+}
+
+namespace {
+
+// The toggle only shows what the plan already is: its callback would open or close it again.
+void show_toggle(widget* t, int pressed) {
+    if (!t || (wid_is_pressed(t) != 0) == (pressed != 0)) return;
+    const int saved = wid_callbacks_enabled;
+    wid_callbacks_enabled = 0;
+    if (pressed)
+        wid_press(t);
+    else
+        wid_release(t);
+    wid_callbacks_enabled = saved;
+}
+
+} // namespace
+
+void plan_finish_open(plan_view* view, plan_select_callback on_select, plan_move_callback on_move, widget* toggle,
+                      int command) {
+    plan_draw_centre_marks(view);
+    plan_set_callbacks(view, on_select, on_move);
+    plan_set_projection(view, PLAN_TOP, 1);
+    show_toggle(toggle, 1);
+    menu_check(command, 1);
+}
+
+void plan_close_for_panel(plan_view* view, widget* toggle, int command) {
+    plan_close(view);
+    show_toggle(toggle, 0);
+    menu_check(command, 0);
 }

@@ -103,6 +103,12 @@ void plan_redraw(plan_view* view, plan_item* left_out);
 void plan_draw_centre_marks(plan_view* view);
 void plan_set_callbacks(plan_view* view, plan_select_callback on_select, plan_move_callback on_move);
 void plan_key(window_rec* window, int key);
+// A panel's plan just opened: centre marks, callbacks and the top view fitted; the panel's toggle shown
+// pressed and the menu command checked.
+void plan_finish_open(plan_view* view, plan_select_callback on_select, plan_move_callback on_move, widget* toggle,
+                      int command);
+// Closes a panel's plan, its toggle shown released and the menu command unchecked.
+void plan_close_for_panel(plan_view* view, widget* toggle, int command);
 
 // ---- Shared with the items
 
