@@ -225,12 +225,7 @@ widget* make(int item, int32_t kind) {
 }
 
 widget* make_button(int item, wid_callback action) {
-    widget* w = make(item, WID_BUTTON);
-    if (!w) return nullptr;
-    wid_set_press_feedback(w, 1);
-    wid_set_transparent_text(w, 1);
-    w->callbacks.action = action;
-    return w;
+    return wid_create_button_for_item(ed.window_number, item, {.action = action});
 }
 
 widget* make_list(int item) {
