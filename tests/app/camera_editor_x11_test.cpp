@@ -40,11 +40,6 @@ protected:
         write_file(path("sample/room.opt"), read_file(path("sample/room.opt")) +
                                                 "-mpov \"Door\" 440 165 30  170 100 480  0 1 0  0 0 0  3 0 0 0 60 0\n");
     }
-    void TearDown() override {
-        app_on_platform_started = nullptr;
-        plat_stop();
-        program_x11_test::TearDown();
-    }
 
     static std::vector<uint32_t> pixels_of(const window_rec* w) {
         const native_window* n = w ? native_find(w->hwnd) : nullptr;

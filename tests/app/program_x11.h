@@ -1,5 +1,5 @@
 // The built renderer in a private X server, for the tests that drive it as a user would: the test's folder
-// holds the build's resources and the sample, the program is started there, xdotool types and clicks, and
+// holds the copy of the build's resources and the sample, the program is started there, xdotool types and clicks, and
 // xwd with netpbm reads the screen back. Skipped where one of the tools is missing.
 #pragma once
 
@@ -15,40 +15,32 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/sample_copy_fixture.h"
 #include "tests/render/decoded_picture.h"
-#include "tests/support/quilvar_test.h"
 #include "tests/ui/platform/run_tool.h"
 #include "tests/ui/platform/x_server.h"
 
 extern char** environ;
 
-class program_x11_test : public quilvar_test {
+class program_x11_test : public sample_copy_test {
 protected:
     static constexpr int screen_w = 1024, screen_h = 768;
 
     // Finds the tools (Xvfb, xdotool, xwd, xwdtopnm, then `more`) and lays out the folder.
     void set_up_x11(std::initializer_list<const char*> more = {}) {
-        quilvar_test::SetUp();
+        sample_copy_test::SetUp();
         std::vector<const char*> names{"Xvfb", "xdotool", "xwd", "xwdtopnm"};
         names.insert(names.end(), more.begin(), more.end());
         for (const char* tool : names) {
             tools.push_back(find_program(tool));
             if (tools.back().empty()) GTEST_SKIP() << tool << " is not installed (xvfb, xdotool, x11-apps, netpbm)";
         }
-        namespace fs = std::filesystem;
-        // The build's copy, with the empty shader library beside the resources.
-        fs::copy(std::string(QUILVAR_BUILD_DIR) + "/resource", path("resource"), fs::copy_options::recursive);
-        make_folder("sample");
-        for (const char* f : {"room.db", "room.opt"})
-            fs::copy_file(std::string(QUILVAR_SOURCE_DIR) + "/samples/room/" + f, path("sample/") + f);
         make_folder("shots");
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
     }
     void TearDown() override {
         stop_program();
         server.stop();
-        quilvar_test::TearDown();
+        sample_copy_test::TearDown();
     }
 
     // Starts the X server and the renderer on the sample in the test's folder; the main window's id once

@@ -7,8 +7,22 @@
 #include <string>
 
 #include "app/entry.h"
+#include "scene/command_file.h"
+#include "scene/open_queue.h"
 #include "tests/support/quilvar_test.h"
 #include "ui/platform/platform.h"
+
+// The sample room's files copied into a folder (the current one, for the tests that load scenes in
+// process) and read as its command file: the scene, its settings and its background pictures.
+inline void read_sample_room(const std::string& folder) {
+    namespace fs = std::filesystem;
+    for (const char* f : {"room.db", "room.opt"})
+        fs::copy_file(std::string(QUILVAR_SOURCE_DIR) + "/samples/room/" + f, folder + "/" + f);
+    opt_push_file("room.opt");
+    opt_read_files(2);
+    opt_load_queued_scenes();
+    opt_reload_background_images();
+}
 
 class sample_copy_test : public quilvar_test {
 protected:

@@ -1,7 +1,6 @@
 // The bundled sample: its option file and database read by our own readers give the scene they describe,
 // and the final render of its camera writes a picture that netpbm reads.
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -13,24 +12,19 @@
 #include "render/visibility.h"
 #include "scene/command_file.h"
 #include "scene/open_queue.h"
+#include "tests/app/sample_copy_fixture.h"
 #include "tests/render/decoded_picture.h"
 #include "tests/render/final_run_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 class sample_room_test : public final_run_test {
 protected:
     void SetUp() override {
         final_run_test::SetUp();
         rt_clear_normal_cache();
-        for (const char* f : {"room.db", "room.opt"})
-            fs::copy_file(std::string(QUILVAR_SOURCE_DIR) + "/samples/room/" + f, path(f));
-        opt_push_file("room.opt");
-        opt_read_files(2);
-        opt_load_queued_scenes();
-        opt_reload_background_images();
+        read_sample_room(folder());
     }
     void TearDown() override {
         bsp_free();

@@ -15,6 +15,7 @@
 #include "render/render_display.h"
 #include "render/render_window.h"
 #include "samples/sample_steps.h"
+#include "tests/app/sample_copy_fixture.h"
 #include "tests/render/decoded_picture.h"
 #include "tests/ui/platform/run_tool.h"
 #include "tests/ui/platform/x_screen.h"
@@ -25,7 +26,6 @@ extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr int screen_w = 1024, screen_h = 768;
 
@@ -36,26 +36,14 @@ struct shown_view {
     int dont_save_x = -1, dont_save_y = -1;
 };
 
-class sample_x11_test : public quilvar_test {
+class sample_x11_test : public sample_copy_test {
 protected:
     void SetUp() override {
-        quilvar_test::SetUp();
+        sample_copy_test::SetUp();
         for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwdtopnm"}) {
             tools.push_back(find_program(tool));
             if (tools.back().empty()) GTEST_SKIP() << tool << " is not installed (xvfb, xdotool, x11-apps, netpbm)";
         }
-        const std::string source = QUILVAR_SOURCE_DIR;
-        // The build's copy, with the empty shader library beside the resources.
-        fs::copy(std::string(QUILVAR_BUILD_DIR) + "/resource", path("resource"), fs::copy_options::recursive);
-        make_folder("sample");
-        for (const char* f : {"room.db", "room.opt"}) fs::copy_file(source + "/samples/room/" + f, path("sample/") + f);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-    }
-    void TearDown() override {
-        app_on_platform_started = nullptr;
-        plat_stop();
-        quilvar_test::TearDown();
     }
 
     // The run without a display, in this process: once the room is shown, the render window is kept and

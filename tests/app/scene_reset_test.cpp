@@ -1,7 +1,6 @@
 // The scene reset after the bundled sample, and command 3 with its save question: closed or kept, saved
 // or not, and the fatal end when an array still holds the main swap file.
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "app/light_panel.h"
@@ -20,6 +19,7 @@
 #include "scene/db_writer.h"
 #include "scene/open_queue.h"
 #include "shading/texture.h"
+#include "tests/app/sample_copy_fixture.h"
 #include "tests/render/visibility_fixture.h"
 #include "tests/ui/box_steps.h"
 #include "ui/interface_glue.h"
@@ -27,18 +27,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
 class scene_reset_test : public visibility_test {
 protected:
     void SetUp() override {
         visibility_test::SetUp();
-        for (const char* f : {"room.db", "room.opt"})
-            fs::copy_file(std::string(QUILVAR_SOURCE_DIR) + "/samples/room/" + f, path(f));
-        opt_push_file("room.opt");
-        opt_read_files(2);
-        opt_load_queued_scenes();
-        opt_reload_background_images();
+        read_sample_room(folder());
         ASSERT_GT(material_count, 0);
         render_win_place();
         render_win_open();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "tests/app/sample_copy_fixture.h"
 #include "core/folders.h"
 #include "samples/sample_steps.h"
 #include "tests/render/decoded_picture.h"
@@ -28,26 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class whole_program_test : public quilvar_test {
+class whole_program_test : public sample_copy_test {
 protected:
     void SetUp() override {
-        quilvar_test::SetUp();
-        const std::string source = QUILVAR_SOURCE_DIR;
-        // The build's copy, with the empty shader library beside the resources.
-        fs::copy(std::string(QUILVAR_BUILD_DIR) + "/resource", path("resource"), fs::copy_options::recursive);
-        make_folder("sample");
-        for (const char* f : {"room.db", "room.opt"}) fs::copy_file(source + "/samples/room/" + f, path("sample/") + f);
+        sample_copy_test::SetUp();
         // A user's picture that happens to bear the zoom tool's old snapshot name.
         write_file("sample/vignette.tga", "a user's own picture");
         // No display: the layer runs headless on the system's clocks, as the sample's driver does.
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
         app_platform_options = plat_options{plat_backend_choice::automatic, plat_font_choice::builtin, 1024, 768};
-    }
-    void TearDown() override {
-        app_on_platform_started = nullptr;
-        plat_stop();
-        quilvar_test::TearDown();
     }
 
     // Files under the test's folder whose name matches the swap files'.
